@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Brings a Debian machine (as root) to a working toolchain: MinGW-w64 for i686, Wine, Xvfb,
+# ImageMagick, and 7-Zip's 7z.dll (plus 7zz.exe for the benchmark) built for i686 from
+# Debian's 7-Zip source package into a cache outside the source tree. Quick when all is there.
+set -euo pipefail
+
+CACHE=${ORVANDEL_CACHE:-/var/cache/orvandel}
+PKGS=(wine wine32:i386 wine64 g++-mingw-w64-i686 mingw-w64-tools xvfb xauth imagemagick
+      fonts-wine xdotool zip unzip python3 cmake make g++ googletest locales)
+
+need_pkgs() {
+  dpkg --print-foreign-architectures | grep -qx i386 || return 0
+  for p in "${PKGS[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || return 0
+  done
+  return 1
+}
+
+if need_pkgs; then
+  echo "setup: installing packages"
+  dpkg --add-architecture i386
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${PKGS[@]}" >/dev/null
+fi
+
+# Wine names Unix files in the Unix locale's charset: without ru_RU.UTF-8 generated, Cyrillic
+# file names come out garbled (the code page itself comes from LC_ALL either way).
+if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
+  echo "setup: generating the ru_RU.UTF-8 locale"
+  sed -i 's/^# *\(ru_RU.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^ru_RU.UTF-8 UTF-8' /etc/locale.gen || echo 'ru_RU.UTF-8 UTF-8' >>/etc/locale.gen
+  locale-gen >/dev/null
+fi
+
+# 7z.dll and 7zz.exe, keyed by the source version.
+src_list=/etc/apt/sources.list.d/orvandel-src.sources
+if [ ! -f "$src_list" ]; then
+  sed -e 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$src_list"
+  apt-get update -qq
+fi
+# apt-get source takes the newest version: key the cache by that one.
+newest() { apt-cache showsrc 7zip 2>/dev/null | awk '/^Version:/{print $2}' | sort -V | tail -n 1; }
+ver=$(newest)
+if [ -z "$ver" ]; then apt-get update -qq; ver=$(newest); fi
+out="$CACHE/7zip-$ver"
+if [ ! -f "$out/7z.dll" ] || [ ! -f "$out/7zz.exe" ]; then
+  echo "setup: building 7z.dll and 7zz.exe from 7zip $ver (about two minutes)"
+  work=$(mktemp -d)
+  (cd "$work" && apt-get source --download-only -qq 7zip >/dev/null)
+  mkdir -p "$work/src"
+  tar -xf "$work"/7zip_*.orig.tar.* -C "$work/src"
+  top=$(find "$work/src" -maxdepth 3 -type d -name CPP -printf '%h\n' | head -n 1)
+  mk() {
+    (cd "$top/CPP/7zip/Bundles/$1" &&
+     make -s -j"$(nproc)" -f makefile.gcc IS_MINGW=1 MSYSTEM=1 DISABLE_RAR=1 \
+       CC=i686-w64-mingw32-gcc-posix CXX=i686-w64-mingw32-g++-posix RC=i686-w64-mingw32-windres \
+       O="$work/$1" >"$work/$1.log" 2>&1) || { tail -n 30 "$work/$1.log"; exit 1; }
+  }
+  mk Format7zF
+  mk Alone2
+  mkdir -p "$out"
+  i686-w64-mingw32-strip -o "$out/7z.dll" "$work/Format7zF/7z.dll"
+  i686-w64-mingw32-strip -o "$out/7zz.exe" "$work/Alone2/7zz.exe"
+  rm -rf "$work"
+fi
+ln -sfn "$out" "$CACHE/current"
+echo "setup: ready (7-Zip $ver in $CACHE/current)"

@@ -1,0 +1,22 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "actions/ReportPane.h"
+
+namespace orv {
+
+struct DecodeHooks {
+  // Runs once, right after the pane is cleared, so the window redraws before the tools block it.
+  std::function<void()> processMessages;
+  // Runs once the report is complete, before it is auto-saved: a failed save leaves
+  // "SaveResult" enabled with the report in the pane.
+  std::function<void()> enableSaveResult;
+};
+
+// "DecodeLicenseData": lets the tools read the licence file and writes the report into the
+// pane, auto-saving it next to the licence when asked. Returns whether the tools read it.
+bool DecodeLicense(const std::wstring& licencePath, bool autoSave, ReportPane& pane,
+                   const DecodeHooks& hooks);
+
+}  // namespace orv

@@ -1,0 +1,31 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace orv {
+
+// Where the actions write their report: the main window's pane, or a plain text in tests.
+// Its text is always empty or ends with CR LF.
+class ReportPane {
+public:
+  virtual ~ReportPane() = default;
+  virtual void Clear() = 0;
+  // The text followed by CR LF goes to the end.
+  virtual void AppendLine(std::wstring_view text) = 0;
+  virtual std::wstring Text() const = 0;
+  // The text, unchanged, into a created or replaced file (ANSI code page).
+  void Save(const std::wstring& path) const;
+};
+
+// A pane that is only text.
+class TextReportPane : public ReportPane {
+public:
+  void Clear() override { text_.clear(); }
+  void AppendLine(std::wstring_view text) override;
+  std::wstring Text() const override { return text_; }
+
+private:
+  std::wstring text_;
+};
+
+}  // namespace orv

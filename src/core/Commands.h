@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace orv {
+
+// One argument as the Microsoft C runtime reads it back: unchanged unless it holds a blank,
+// a tab or a double quote; otherwise enclosed in double quotes, with quotes escaped and the
+// backslashes before them (and before the closing quote) doubled.
+std::wstring QuoteArgument(std::wstring_view argument);
+
+// The command lines of the vendor's tools. `workingFolder` ends with "\". Every path is
+// quoted by the rule above, so a folder with a blank still reaches the tools as one value;
+// without a blank the lines are exactly the tools' documented ones.
+std::wstring RingPrefix(std::wstring_view workingFolder);
+std::wstring LicenseListCommand(std::wstring_view workingFolder);
+std::wstring LicenseInfoCommand(std::wstring_view workingFolder, std::wstring_view licenseName);
+std::wstring RingVersionCommand(std::wstring_view workingFolder);
+std::wstring RingHelpCommand(std::wstring_view workingFolder);
+std::wstring JavaVersionCommand(std::wstring_view workingFolder);
+
+}  // namespace orv

@@ -1,0 +1,56 @@
+#include "Paths.h"
+
+namespace orv {
+namespace {
+
+size_t LastDelimiter(std::wstring_view path) { return path.find_last_of(L"\\:"); }
+
+}  // namespace
+
+std::wstring WithTrailingBackslash(std::wstring_view folder) {
+  std::wstring result(folder);
+  if (result.empty() || result.back() != L'\\') result += L'\\';
+  return result;
+}
+
+std::wstring CommandWorkingFolder(std::wstring_view temp) {
+  return std::wstring(temp) + L"\\" + std::wstring(kWorkingFolderName) + L"\\";
+}
+
+std::wstring DeployWorkingFolder(std::wstring_view temp) {
+  return WithTrailingBackslash(temp) + std::wstring(kWorkingFolderName);
+}
+
+std::wstring FileNameOf(std::wstring_view path) {
+  const size_t at = LastDelimiter(path);
+  return std::wstring(at == std::wstring_view::npos ? path : path.substr(at + 1));
+}
+
+std::wstring FolderOf(std::wstring_view path) {
+  const size_t at = LastDelimiter(path);
+  return at == std::wstring_view::npos ? std::wstring() : std::wstring(path.substr(0, at + 1));
+}
+
+std::wstring BaseNameOf(std::wstring_view fileName) {
+  const size_t dot = fileName.find(L'.');
+  return dot == std::wstring_view::npos ? std::wstring() : std::wstring(fileName.substr(0, dot));
+}
+
+std::wstring ReportFilePath(std::wstring_view licencePath) {
+  return WithTrailingBackslash(FolderOf(licencePath)) + BaseNameOf(FileNameOf(licencePath)) +
+         std::wstring(kReportSuffix) + L".txt";
+}
+
+std::wstring ProposedFolder(std::wstring_view licencePath) {
+  const size_t at = LastDelimiter(licencePath);
+  if (at == std::wstring_view::npos) return {};
+  const bool ordinaryFolder = licencePath[at] == L'\\' && at > 0 &&
+                              licencePath[at - 1] != L'\\' && licencePath[at - 1] != L':';
+  return std::wstring(licencePath.substr(0, ordinaryFolder ? at : at + 1));
+}
+
+std::wstring ProposedReportName(std::wstring_view licencePath) {
+  return BaseNameOf(FileNameOf(licencePath)) + std::wstring(kReportSuffix);
+}
+
+}  // namespace orv

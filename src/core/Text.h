@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv {
+
+inline constexpr std::wstring_view kCrLf = L"\r\n";
+
+// Lines end at CR LF, a lone CR or a lone LF; a break at the very end ends the last line
+// and does not start an empty one.
+std::vector<std::wstring> SplitLines(std::wstring_view text);
+
+// Every line followed by CR LF, the last one included.
+std::wstring JoinLines(const std::vector<std::wstring>& lines);
+
+// SplitLines then JoinLines: the rule by which stored texts are read.
+std::wstring NormalizeLineBreaks(std::wstring_view text);
+
+// Without leading and trailing characters of code U+0020 and below.
+std::wstring TrimControl(std::wstring_view text);
+
+std::wstring ReplaceAll(std::wstring_view text, std::wstring_view what, std::wstring_view with);
+
+}  // namespace orv

@@ -1,0 +1,93 @@
+#include "system/Encoding.h"
+
+#include <windows.h>
+
+#include "core/Error.h"
+#include "system/Win32Error.h"
+
+namespace orv {
+namespace {
+
+std::wstring Decode(UINT codePage, std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const int size = static_cast<int>(bytes.size());
+  const int length = MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0);
+  std::wstring text(length, L'\0');
+  MultiByteToWideChar(codePage, 0, bytes.data(), size, text.data(), length);
+  return text;
+}
+
+class FileHandle {
+public:
+  explicit FileHandle(HANDLE h) : h_(h) {}
+  ~FileHandle() {
+    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  HANDLE get() const { return h_; }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+
+private:
+  HANDLE h_;
+};
+
+}  // namespace
+
+std::wstring AnsiToWide(std::string_view bytes) { return Decode(GetACP(), bytes); }
+
+std::string WideToAnsi(std::wstring_view text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int length = WideCharToMultiByte(CP_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string bytes(length, '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
+  return bytes;
+}
+
+std::string EncodeTextFile(std::wstring_view text) {
+  std::string bytes = GetACP() == CP_UTF8 ? "\xEF\xBB\xBF" : "";
+  return bytes + WideToAnsi(text);
+}
+
+std::wstring DecodeTextFile(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) return Decode(CP_UTF8, bytes.substr(3));
+  const bool le = bytes.starts_with("\xFF\xFE"), be = bytes.starts_with("\xFE\xFF");
+  if (le || be) {
+    std::wstring text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      const auto lo = static_cast<unsigned char>(bytes[le ? i : i + 1]);
+      const auto hi = static_cast<unsigned char>(bytes[le ? i + 1 : i]);
+      text += static_cast<wchar_t>(lo | hi << 8);
+    }
+    return text;
+  }
+  return AnsiToWide(bytes);
+}
+
+void WriteWholeFile(const std::wstring& path, const void* data, size_t size) {
+  FileHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) RaiseCreateError(path, GetLastError());
+  DWORD written = 0;
+  if (size > 0 && (!WriteFile(file.get(), data, static_cast<DWORD>(size), &written, nullptr) || written != size))
+    throw EWriteError(L"Stream write error");
+}
+
+void SaveTextFile(const std::wstring& path, std::wstring_view text) {
+  const std::string bytes = EncodeTextFile(text);
+  WriteWholeFile(path, bytes.data(), bytes.size());
+}
+
+std::wstring LoadTextFile(const std::wstring& path) {
+  FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) RaiseOpenError(path, GetLastError());
+  std::string bytes;
+  char chunk[4096];
+  DWORD read = 0;
+  while (ReadFile(file.get(), chunk, sizeof chunk, &read, nullptr) && read > 0) bytes.append(chunk, read);
+  return DecodeTextFile(bytes);
+}
+
+}  // namespace orv

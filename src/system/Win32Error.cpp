@@ -1,0 +1,27 @@
+#include "system/Win32Error.h"
+
+#include "core/Error.h"
+
+namespace orv {
+
+std::wstring SystemErrorMessage(DWORD code) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+          FORMAT_MESSAGE_ARGUMENT_ARRAY,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text(buffer ? buffer : L"", length);
+  LocalFree(buffer);
+  while (!text.empty() && (text.back() <= L' ' || text.back() == L'.')) text.pop_back();
+  return text;
+}
+
+void RaiseCreateError(const std::wstring& path, DWORD code) {
+  throw EFCreateError(L"Cannot create file \"" + path + L"\". " + SystemErrorMessage(code));
+}
+
+void RaiseOpenError(const std::wstring& path, DWORD code) {
+  throw EFOpenError(L"Cannot open file \"" + path + L"\". " + SystemErrorMessage(code));
+}
+
+}  // namespace orv

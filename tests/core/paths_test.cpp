@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "core/Paths.h"
+
+using namespace orv;
+
+TEST(WorkingFolder, BothFormsOfThePath) {
+  EXPECT_EQ(CommandWorkingFolder(L"C:\\Temp"), L"C:\\Temp\\tmp-1voro\\");
+  EXPECT_EQ(DeployWorkingFolder(L"C:\\Temp"), L"C:\\Temp\\tmp-1voro");
+  EXPECT_EQ(DeployWorkingFolder(L"C:\\Temp\\"), L"C:\\Temp\\tmp-1voro") << "no second delimiter";
+  EXPECT_EQ(DeployWorkingFolder(L"C:/Temp/"), L"C:/Temp/\\tmp-1voro") << "only a backslash counts";
+  EXPECT_EQ(DeployWorkingFolder(L""), L"\\tmp-1voro") << "unset TEMP means the drive root";
+}
+
+TEST(LicenceFileNames, NameBaseAndReportPath) {
+  struct Case {
+    std::wstring path, fileName, baseName, reportPath;
+  } cases[] = {
+      {L"C:\\Lic\\shop.lic", L"shop.lic", L"shop", L"C:\\Lic\\shop_DECODE_INFO.txt"},
+      {L"C:\\Lic\\a.b.c.lic", L"a.b.c.lic", L"a", L"C:\\Lic\\a_DECODE_INFO.txt"},
+      {L"C:\\Lic\\nodot", L"nodot", L"", L"C:\\Lic\\_DECODE_INFO.txt"},
+      {L"C:\\Lic\\.hidden.lic", L".hidden.lic", L"", L"C:\\Lic\\_DECODE_INFO.txt"},
+      {L"C:\\root.lic", L"root.lic", L"root", L"C:\\root_DECODE_INFO.txt"},
+      {L"C:drive.lic", L"drive.lic", L"drive", L"C:\\drive_DECODE_INFO.txt"},
+      {L"bare.lic", L"bare.lic", L"bare", L"\\bare_DECODE_INFO.txt"},
+      {L"\\\\srv\\share\\my lic.lic", L"my lic.lic", L"my lic", L"\\\\srv\\share\\my lic_DECODE_INFO.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path.begin(), c.path.end()));
+    EXPECT_EQ(FileNameOf(c.path), c.fileName);
+    EXPECT_EQ(BaseNameOf(c.fileName), c.baseName) << "the base name ends at the first dot";
+    EXPECT_EQ(ReportFilePath(c.path), c.reportPath);
+  }
+}
+
+TEST(SaveDialogProposal, FolderAndName) {
+  struct Case {
+    std::wstring path, folder, name;
+  } cases[] = {
+      {L"C:\\Lic\\shop.lic", L"C:\\Lic", L"shop_DECODE_INFO"},
+      {L"C:\\Lic\\Sub\\a.b.lic", L"C:\\Lic\\Sub", L"a_DECODE_INFO"},
+      {L"C:\\root.lic", L"C:\\", L"root_DECODE_INFO"},
+      {L"C:drive.lic", L"C:", L"drive_DECODE_INFO"},
+      {L"C:\\Lic\\\\double.lic", L"C:\\Lic\\\\", L"double_DECODE_INFO"},
+      {L"bare.lic", L"", L"bare_DECODE_INFO"},
+      {L"C:\\Lic\\nodot", L"C:\\Lic", L"_DECODE_INFO"},
+      {L"C:\\Lic\\.lic", L"C:\\Lic", L"_DECODE_INFO"},
+      {L"", L"", L"_DECODE_INFO"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path.begin(), c.path.end()));
+    EXPECT_EQ(ProposedFolder(c.path), c.folder);
+    EXPECT_EQ(ProposedReportName(c.path), c.name);
+  }
+}
