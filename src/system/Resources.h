@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+
+namespace orv {
+
+// Writes the RCDATA resource `name` of the program's own module to `folder` + `fileName`
+// (no delimiter added; an empty file name means the resource's name), in one write straight
+// from the loaded image. EResNotFound "Resource %s not found", EFCreateError, EWriteError.
+void ExtractResource(const std::wstring& name, const std::wstring& folder, const std::wstring& fileName);
+
+// An RCDATA text resource read by the stored-text rule: decoded with the ANSI code page,
+// every line followed by CR LF. EResNotFound when it is missing.
+std::wstring LoadTextResource(const std::wstring& name);
+
+}  // namespace orv
