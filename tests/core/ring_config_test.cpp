@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "core/RingConfig.h"
+
+using namespace orv;
+
+namespace {
+
+// The CFG template as stored: six lines, no break after the last.
+const std::wstring kTemplate =
+    L"# ring-commands.cfg\r\n\r\nlicense:\r\n-   file: _DIR_com._1c.license.activator.ring-0.12.0-3.jar\r\n"
+    L"    arch: x86_64\r\n    version: 0.12.0";
+
+std::wstring Completed(const std::wstring& folder) {
+  return L"# ring-commands.cfg\r\n\r\nlicense:\r\n-   file: " + folder +
+         L"com._1c.license.activator.ring-0.12.0-3.jar\r\n    arch: x86_64\r\n    version: 0.12.0\r\n";
+}
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+}  // namespace
+
+TEST(RingConfig, TemplateIsCompletedWithTheLicenseToolsFolderAndEndsWithCrLf) {
+  struct Case {
+    std::wstring temp, folder;
+  } cases[] = {
+      {L"C:\\Users\\u\\Temp\\", L"C:\\Users\\u\\Temp\\tmp-1voro\\license-tools\\"},
+      {L"\\", L"\\tmp-1voro\\license-tools\\"},  // TEMP unset
+      {L"C:\\Temp Folder\\", L"C:\\Temp Folder\\tmp-1voro\\license-tools\\"},
+      {L"C:/Temp/\\", L"C:/Temp/\\tmp-1voro\\license-tools\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.temp));
+    EXPECT_EQ(LicenseToolsFolder(c.temp), c.folder);
+    const std::wstring text = CompleteRingConfig(kTemplate, c.temp);
+    EXPECT_EQ(Narrow(text), Narrow(Completed(c.folder))) << "the path goes in unquoted, every line ends with CR LF";
+    EXPECT_EQ(text.size(), 130 - 5 + c.folder.size() + 2) << "template less _DIR_ plus the path plus the last CR LF";
+  }
+}
+
+TEST(RingConfig, LineBreaksAndPlaceholdersOfOtherTemplates) {
+  struct Case {
+    const char* label;
+    std::wstring stored, completed;
+  } cases[] = {
+      {"empty template", L"", L""},
+      {"lone LF and lone CR end lines", L"a\nb\r_DIR_x", L"a\r\nb\r\nT\\tmp-1voro\\license-tools\\x\r\n"},
+      {"a final break starts no empty line", L"a\r\n", L"a\r\n"},
+      {"every placeholder is replaced", L"_DIR__DIR_", L"T\\tmp-1voro\\license-tools\\T\\tmp-1voro\\license-tools\\\r\n"},
+      {"the match is case-sensitive", L"_dir_ _Dir_", L"_dir_ _Dir_\r\n"},
+      {"empty lines are kept", L"\r\n\r\n_DIR_", L"\r\n\r\nT\\tmp-1voro\\license-tools\\\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(Narrow(CompleteRingConfig(c.stored, L"T\\")), Narrow(c.completed));
+  }
+}
