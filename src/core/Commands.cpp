@@ -3,7 +3,9 @@
 namespace orv {
 
 std::wstring QuoteArgument(std::wstring_view argument) {
-  if (argument.find_first_of(L" \t\"") == std::wstring_view::npos) return std::wstring(argument);
+  // An empty argument left bare would vanish and shift every later one.
+  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring_view::npos)
+    return std::wstring(argument);
   std::wstring quoted = L"\"";
   size_t backslashes = 0;
   for (wchar_t c : argument) {

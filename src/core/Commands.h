@@ -4,9 +4,9 @@
 
 namespace orv {
 
-// One argument as the Microsoft C runtime reads it back: unchanged unless it holds a blank,
-// a tab or a double quote; otherwise enclosed in double quotes, with quotes escaped and the
-// backslashes before them (and before the closing quote) doubled.
+// One argument as the Microsoft C runtime reads it back: unchanged unless it is empty or holds
+// a blank, a tab or a double quote; otherwise enclosed in double quotes, with quotes escaped
+// and the backslashes before them (and before the closing quote) doubled.
 std::wstring QuoteArgument(std::wstring_view argument);
 
 // The command lines of the vendor's tools. `workingFolder` ends with "\". Every path is

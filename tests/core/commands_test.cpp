@@ -10,7 +10,7 @@ TEST(ArgumentQuoting, MicrosoftRuntimeRule) {
     std::wstring in, out;
   } cases[] = {
       {"plain stays", L"8100123456-123", L"8100123456-123"},
-      {"empty stays empty", L"", L""},
+      {"empty is quoted, or it would vanish", L"", L"\"\""},
       {"backslashes alone stay", L"C:\\a\\b\\", L"C:\\a\\b\\"},
       {"blank", L"a b", L"\"a b\""},
       {"tab", L"a\tb", L"\"a\tb\""},
