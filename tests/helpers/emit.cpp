@@ -1,0 +1,83 @@
+// A child for the command runner's tests. Each argument is one step, done in order:
+//   o<hex>   write these bytes to standard output      e<hex>  the same to standard error
+//   n<count> write `count` bytes of kPattern to standard output in one write
+//   i<count> write `count` numbered lines, one write each, alternately to output and error
+//   s<ms>    sleep                                     h       hang (sleep two minutes)
+//   g<steps> start this program again with <steps> (comma-separated), inheriting the output
+//   p        write "<own pid> <last started pid>\n"    w       write "<dwFlags> <wShowWindow>\n"
+// Writes go straight to the handles (no runtime buffering), so their order is the order here.
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+// "Ошибка 0123456789" and CR LF in Windows-1251.
+const char kPattern[] = "\xCE\xF8\xE8\xE1\xEA\xE0 0123456789\r\n";
+
+DWORD lastStarted = 0;
+
+void Write(DWORD which, const std::string& bytes) {
+  DWORD written = 0;
+  WriteFile(GetStdHandle(which), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+std::string FromHex(const wchar_t* hex) {
+  std::string bytes;
+  for (; hex[0] && hex[1]; hex += 2) bytes += static_cast<char>(std::stoi(std::wstring(hex, 2), nullptr, 16));
+  return bytes;
+}
+
+void Start(std::wstring steps) {
+  for (wchar_t& c : steps)
+    if (c == L',') c = L' ';
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring line = L"\"" + std::wstring(self) + L"\" " + steps;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    lastStarted = process.dwProcessId;
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const wchar_t* arg = argv[i];
+    const wchar_t* rest = arg + 1;
+    switch (arg[0]) {
+      case L'o': Write(STD_OUTPUT_HANDLE, FromHex(rest)); break;
+      case L'e': Write(STD_ERROR_HANDLE, FromHex(rest)); break;
+      case L'n': {
+        std::string bytes;
+        for (int k = 0, n = _wtoi(rest); k < n; ++k) bytes += kPattern[k % (sizeof kPattern - 1)];
+        Write(STD_OUTPUT_HANDLE, bytes);
+        break;
+      }
+      case L'i':
+        for (int k = 1, n = _wtoi(rest); k <= n; ++k)
+          Write(k % 2 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, (k % 2 ? "out " : "err ") + std::to_string(k) + "\n");
+        break;
+      case L's': Sleep(_wtoi(rest)); break;
+      case L'h': Sleep(120000); break;
+      case L'g': Start(rest); break;
+      case L'p': Write(STD_OUTPUT_HANDLE, std::to_string(GetCurrentProcessId()) + " " + std::to_string(lastStarted) + "\n"); break;
+      case L'w': {
+        STARTUPINFOW startup{};
+        GetStartupInfoW(&startup);
+        Write(STD_OUTPUT_HANDLE, std::to_string(startup.dwFlags) + " " + std::to_string(startup.wShowWindow) + "\n");
+        break;
+      }
+    }
+  }
+  return 0;
+}

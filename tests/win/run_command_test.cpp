@@ -1,0 +1,154 @@
+// The console command runner with real child processes (tests/helpers/emit.cpp): what comes
+// back through the one pipe, in which order, and how a child that never lets go is ended.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+
+#include "TestSupport.h"
+#include "core/Commands.h"
+#include "system/RunCommand.h"
+
+using namespace orv;
+using namespace orv::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::wstring Emit(const std::wstring& steps) { return QuoteArgument(HelperExe(L"emit")) + L" " + steps; }
+
+// The step that writes these bytes, e.g. Hex(L'o', "ab") is "o6162".
+std::wstring Hex(wchar_t step, const std::string& bytes) {
+  static const wchar_t kDigits[] = L"0123456789abcdef";
+  std::wstring out(1, step);
+  for (unsigned char b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+// The text that emit's "n<count>" step writes.
+std::wstring PatternText(size_t count) {
+  const std::wstring pattern = L"Ошибка 0123456789\r\n";
+  std::wstring text;
+  for (size_t k = 0; k < count; ++k) text += pattern[k % pattern.size()];
+  return text;
+}
+
+std::chrono::milliseconds Elapsed(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since);
+}
+
+bool HasExited(DWORD pid) {
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (!process) return true;  // no such process any more
+  // The kill is asynchronous; a moment's grace, far below any hang.
+  const bool exited = WaitForSingleObject(process, 1000) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  return exited;
+}
+
+}  // namespace
+
+TEST(RunCommand, ReturnsWhatTheChildWroteToBothStreamsInWritingOrder) {
+  ASSERT_EQ(GetACP(), 1251u) << "the tests run with ANSI code page 1251";
+  struct Case {
+    const char* label;
+    std::wstring steps, output;
+  } cases[] = {
+      {"nothing written gives empty text", L"", L""},
+      {"output and error interleaved",
+       Hex(L'o', "out1 ") + L" " + Hex(L'e', "err1 ") + L" " + Hex(L'o', "out2 ") + L" " + Hex(L'e', "err2"),
+       L"out1 err1 out2 err2"},
+      {"bytes decoded from code page 1251", Hex(L'e', Cp1251("Ошибка: ёЁ №")), L"Ошибка: ёЁ №"},
+      {"several KB in one write come back whole", L"n5000", PatternText(5000)},
+      {"hundreds of small writes to both streams keep their order", L"i400", [] {
+         std::wstring lines;
+         for (int k = 1; k <= 400; ++k) lines += (k % 2 ? L"out " : L"err ") + std::to_wstring(k) + L"\n";
+         return lines;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(RunCommand(Emit(c.steps)), c.output);
+  }
+}
+
+TEST(RunCommand, AZeroByteDropsTheRestOfItsReadOnly) {
+  // Sleeps between the writes make each write one read of the runner.
+  struct Case {
+    const char* label;
+    std::vector<std::string> writes;
+    std::wstring output;
+  } cases[] = {
+      {"zero inside a chunk", {std::string("abc\0def", 7), "ghi"}, L"abcghi"},
+      {"zero first drops the whole chunk", {std::string("\0xyz", 4), "ok"}, L"ok"},
+      {"zero last drops nothing", {std::string("abc\0", 4), std::string("\0", 1), "d"}, L"abcd"},
+      {"one 300-byte write is read as 256 + 44: only the first read is cut",
+       {std::string("0123456789") + '\0' + std::string(245, 'x') + std::string(44, 'y')},
+       L"0123456789" + std::wstring(44, L'y')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::wstring steps;
+    for (const auto& w : c.writes) steps += Hex(L'o', w) + L" s200 ";
+    EXPECT_EQ(RunCommand(Emit(steps)), c.output);
+  }
+}
+
+TEST(RunCommand, AProgramThatCannotStartGivesEmptyText) {
+  struct Case {
+    const char* label;
+    std::wstring commandLine;
+  } cases[] = {
+      {"no such program", QuoteArgument(BuildPath(L"no such folder\\no-such-program.exe")) + L" -version"},
+      {"empty command line", L""},
+      {"a folder, not a program", QuoteArgument(BuildPath(L"tests"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(RunCommand(c.commandLine, 5s), L"");
+  }
+}
+
+TEST(RunCommand, TheChildGetsAHiddenWindowAndThePipeAsItsHandles) {
+  // STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW, SW_HIDE.
+  EXPECT_EQ(RunCommand(Emit(L"w")), L"257 0\n");
+}
+
+TEST(RunCommand, WaitsForAGrandchildThatStillHoldsThePipe) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::wstring output = RunCommand(Emit(L"gs1500," + Hex(L'o', "late") + L" " + Hex(L'o', "early ")));
+  EXPECT_EQ(output, L"early late") << "the grandchild's output, written after its parent ended, is there too";
+  EXPECT_GE(Elapsed(start), 1400ms) << "the call returns only when the grandchild closes the pipe";
+}
+
+TEST(RunCommand, AtTheTimeLimitTheWholeTreeIsEndedAndWhatWasReadReturned) {
+  struct Case {
+    const char* label;
+    std::wstring steps;
+  } cases[] = {
+      {"child and grandchild hang", L"gh p " + Hex(L'o', "before") + L" h"},
+      {"child ends, grandchild hangs holding the pipe", L"gh p " + Hex(L'o', "before")},
+  };
+  const auto limit = 2s;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto start = std::chrono::steady_clock::now();
+    const std::wstring output = RunCommand(Emit(c.steps), limit);
+    const auto elapsed = Elapsed(start);
+    EXPECT_GE(elapsed, limit - 100ms) << "nothing may end the tree before the limit";
+    EXPECT_LT(elapsed, limit + 2s) << "the call must return soon after the limit";
+
+    std::wistringstream in(output);
+    DWORD child = 0, grandchild = 0;
+    std::wstring rest;
+    in >> child >> grandchild >> rest;
+    ASSERT_NE(child, 0u) << "output: " << Utf8(output);
+    ASSERT_NE(grandchild, 0u) << "output: " << Utf8(output);
+    EXPECT_EQ(rest, L"before") << "what was read before the limit is returned";
+    EXPECT_TRUE(HasExited(child)) << "the child must be ended";
+    EXPECT_TRUE(HasExited(grandchild)) << "the grandchild must be ended with it";
+  }
+}
