@@ -1,0 +1,20 @@
+#pragma once
+#include <windows.h>
+
+namespace orv {
+
+inline constexpr int kDesignDpi = 96;
+
+// A length of the layout tables at `dpi`, rounded as MulDiv rounds.
+inline int Scale(int value, int dpi) { return MulDiv(value, dpi, kDesignDpi); }
+
+// The DPI of the primary monitor (the system DPI where the system cannot tell per monitor).
+int PrimaryMonitorDpi();
+
+// The work area of the primary monitor.
+RECT PrimaryWorkArea();
+
+// The window size whose client area is `clientWidth` x `clientHeight` at `dpi`.
+SIZE WindowSizeForClient(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, int dpi);
+
+}  // namespace orv

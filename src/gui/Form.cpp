@@ -1,0 +1,310 @@
+#include "gui/Form.h"
+
+#include <algorithm>
+
+#include "core/Error.h"
+#include "gui/Application.h"
+#include "gui/Dpi.h"
+
+namespace orv {
+namespace {
+
+DWORD StyleOf(FormStyle style) {
+  switch (style) {
+    case FormStyle::FixedSingle: return WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+    case FormStyle::Borderless: return WS_POPUP | WS_CLIPCHILDREN;
+  }
+  return WS_POPUP;
+}
+
+std::unique_ptr<Control> MakeControl(Form& form, const ControlRow& row) {
+  switch (row.kind) {
+    case Kind::Button: return std::make_unique<Button>(form, row);
+    case Kind::Label: return std::make_unique<Label>(form, row);
+    case Kind::LinkLabel: return std::make_unique<LinkLabel>(form, row);
+    case Kind::Panel: return std::make_unique<Panel>(form, row);
+    case Kind::CheckBox: return std::make_unique<CheckBox>(form, row);
+    case Kind::Memo: return std::make_unique<Memo>(form, row);
+    case Kind::ProgressBar: return std::make_unique<ProgressBar>(form, row);
+    case Kind::Image: return std::make_unique<Image>(form, row);
+  }
+  throw std::logic_error("unknown control kind");
+}
+
+HFONT MakeFont(const FontSpec& spec, int dpi) {
+  LOGFONTW font{};
+  font.lfHeight = -Scale(spec.height, dpi);
+  font.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
+  font.lfCharSet = spec.charset;
+  font.lfQuality = DEFAULT_QUALITY;
+  lstrcpynW(font.lfFaceName, spec.face, LF_FACESIZE);
+  return CreateFontIndirectW(&font);
+}
+
+// Where a control goes in what is left of its parent's client area.
+RECT Place(const Bounds& b, Dock dock, RECT& rest) {
+  switch (dock) {
+    case Dock::Top: {
+      const RECT r{rest.left, rest.top, rest.right, rest.top + b.height};
+      rest.top = r.bottom;
+      return r;
+    }
+    case Dock::Bottom: {
+      const RECT r{rest.left, rest.bottom - b.height, rest.right, rest.bottom};
+      rest.bottom = r.top;
+      return r;
+    }
+    case Dock::Left: {
+      const RECT r{rest.left, rest.top, rest.left + b.width, rest.bottom};
+      rest.left = r.right;
+      return r;
+    }
+    case Dock::Right: {
+      const RECT r{rest.right - b.width, rest.top, rest.right, rest.bottom};
+      rest.right = r.left;
+      return r;
+    }
+    case Dock::Fill: return rest;
+    case Dock::None: break;
+  }
+  return RECT{b.left, b.top, b.left + b.width, b.top + b.height};
+}
+
+constexpr Dock kDockOrder[] = {Dock::Top, Dock::Bottom, Dock::Left, Dock::Right, Dock::Fill, Dock::None};
+
+}  // namespace
+
+Form::Form(const FormRow& form, std::span<const ControlRow> controls) : row_(form), dpi_(PrimaryMonitorDpi()) {
+  RegisterClassOnce(row_.className, COLOR_BTNFACE, App().Icon(), App().SmallIcon());
+  CreateCustom(row_.className, row_.caption, StyleOf(row_.style), 0, nullptr);
+  App().AddForm(this);
+  int id = 1000;
+  for (const ControlRow& row : controls) {
+    auto control = MakeControl(*this, row);
+    const std::wstring_view parentName = row.parent;
+    HWND parent = parentName == row_.name ? Handle() : nullptr;
+    if (!parent)
+      if (Control* container = Find(parentName)) parent = container->Handle();
+    if (!parent) throw std::logic_error("a control's parent must come before it in the layout");
+    control->Create(parent, ++id);
+    byHandle_[control->Handle()] = control.get();
+    controls_.push_back(std::move(control));
+  }
+  MakeFonts();
+  Arrange();
+  const RECT work = PrimaryWorkArea();
+  RECT window;
+  GetWindowRect(Handle(), &window);
+  Resize(work.left + (work.right - work.left - (window.right - window.left)) / 2,
+         work.top + (work.bottom - work.top - (window.bottom - window.top)) / 2);
+}
+
+Form::~Form() {
+  App().RemoveForm(this);
+  if (Handle()) DestroyWindow(Handle());
+  for (const auto& [spec, font] : fonts_) DeleteObject(font);
+}
+
+Control* Form::Find(std::wstring_view name) const {
+  for (const auto& control : controls_)
+    if (name == control->Row().name) return control.get();
+  return nullptr;
+}
+
+void Form::MakeFonts() {
+  std::map<const FontSpec*, HFONT> fonts;
+  fonts[nullptr] = MakeFont(row_.font, dpi_);
+  for (const auto& control : controls_)
+    if (const FontSpec* spec = control->Row().font; spec && !fonts.count(spec)) fonts[spec] = MakeFont(*spec, dpi_);
+  for (const auto& control : controls_)
+    SendMessageW(control->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(fonts[control->Row().font]), FALSE);
+  // The controls hold the new fonts now; the old ones may go.
+  for (const auto& [spec, font] : fonts_) DeleteObject(font);
+  fonts_ = std::move(fonts);
+}
+
+HFONT Form::FontOf(const ControlRow& row) const { return fonts_.at(row.font); }
+
+void Form::Arrange() {
+  const int width = Scale(row_.clientWidth, dpi_), height = Scale(row_.clientHeight, dpi_);
+  RECT window;
+  GetWindowRect(Handle(), &window);
+  Resize(window.left, window.top);
+  ArrangeChildren(row_.name, RECT{0, 0, width, height});
+}
+
+void Form::Resize(int left, int top) {
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE));
+  const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE));
+  const int width = Scale(row_.clientWidth, dpi_), height = Scale(row_.clientHeight, dpi_);
+  const SIZE size = WindowSizeForClient(width, height, style, exStyle, dpi_);
+  SetWindowPos(Handle(), nullptr, left, top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  // The frame the system really drew decides: its metrics may not follow a new DPI yet.
+  RECT client;
+  GetClientRect(Handle(), &client);
+  if (client.right != width || client.bottom != height)
+    SetWindowPos(Handle(), nullptr, 0, 0, size.cx + width - client.right, size.cy + height - client.bottom,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+}
+
+// Docked controls first, side by side as the dock order says, then the ones placed freely;
+// a panel's own children follow once the panel has its place.
+void Form::ArrangeChildren(std::wstring_view parent, RECT area) {
+  RECT rest = area;
+  std::vector<std::pair<Control*, RECT>> placed;
+  for (Dock dock : kDockOrder) {
+    for (const auto& control : controls_) {
+      const ControlRow& row = control->Row();
+      if (parent != row.parent || row.dock != dock) continue;
+      Bounds b{Scale(row.bounds.left, dpi_), Scale(row.bounds.top, dpi_), Scale(row.bounds.width, dpi_),
+               Scale(row.bounds.height, dpi_)};
+      if (row.autoSize) {
+        const SIZE size = control->AutoSize(FontOf(row));
+        b.width = size.cx;
+        b.height = size.cy;
+      }
+      const RECT r = Place(b, dock, rest);
+      SetWindowPos(control->Handle(), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      placed.emplace_back(control.get(), r);
+    }
+  }
+  for (const auto& [control, r] : placed) {
+    control->Arranged(dpi_);
+    if (control->Row().kind == Kind::Panel) ArrangeChildren(control->Row().name, RECT{0, 0, r.right - r.left, r.bottom - r.top});
+  }
+}
+
+void Form::Show(int command) {
+  ShowWindow(Handle(), command);
+  if (command != SW_SHOWMINNOACTIVE && command != SW_SHOWNOACTIVATE) {
+    SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(Handle());
+  }
+}
+
+void Form::Paint() { RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN); }
+
+void Form::Close() {
+  if (onClose) onClose();
+  if (App().MainForm() == this) DestroyWindow(Handle());
+  else ShowWindow(Handle(), SW_HIDE);
+}
+
+std::vector<Control*> Form::TabOrder() const {
+  std::vector<Control*> order;
+  for (const auto& control : controls_)
+    if (control->Row().tabOrder > 0) order.push_back(control.get());
+  std::stable_sort(order.begin(), order.end(),
+                   [](Control* a, Control* b) { return a->Row().tabOrder < b->Row().tabOrder; });
+  return order;
+}
+
+namespace {
+bool Focusable(HWND hwnd) { return IsWindowEnabled(hwnd) && IsWindowVisible(hwnd); }
+}  // namespace
+
+HWND Form::FirstFocusable() const {
+  for (Control* control : TabOrder())
+    if (Focusable(control->Handle())) return control->Handle();
+  return nullptr;
+}
+
+bool Form::FocusNext(bool backwards) {
+  const std::vector<Control*> order = TabOrder();
+  if (order.empty()) return false;
+  const HWND focus = GetFocus();
+  const int count = static_cast<int>(order.size());
+  int at = -1;
+  for (int i = 0; i < count; ++i)
+    if (order[i]->Handle() == focus || IsChild(order[i]->Handle(), focus)) at = i;
+  for (int step = 1; step <= count; ++step) {
+    const int i = at < 0 ? (backwards ? count - step : step - 1) : ((at + (backwards ? -step : step)) % count + count) % count;
+    if (Focusable(order[i]->Handle())) {
+      SetFocus(order[i]->Handle());
+      return true;
+    }
+  }
+  return false;
+}
+
+void Form::OnActivate(WPARAM wParam) {
+  if (LOWORD(wParam) == WA_INACTIVE) {
+    const HWND focus = GetFocus();
+    if (focus && IsChild(Handle(), focus)) lastFocus_ = focus;
+    return;
+  }
+  if (HIWORD(wParam)) return;  // activated while minimized: the focus stays with the form
+  const HWND target = lastFocus_ && IsWindow(lastFocus_) && Focusable(lastFocus_) ? lastFocus_ : FirstFocusable();
+  SetFocus(target ? target : Handle());
+}
+
+bool Form::Route(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  auto controlOf = [this](HWND hwnd) -> Control* {
+    const auto found = byHandle_.find(hwnd);
+    return found == byHandle_.end() ? nullptr : found->second;
+  };
+  switch (message) {
+    case WM_COMMAND:
+      if (Control* control = controlOf(reinterpret_cast<HWND>(lParam))) {
+        control->OnCommand(HIWORD(wParam));
+        result = 0;
+        return true;
+      }
+      break;
+    case WM_NOTIFY: {
+      const NMHDR& header = *reinterpret_cast<const NMHDR*>(lParam);
+      if (Control* control = controlOf(header.hwndFrom)) {
+        control->OnNotify(header);
+        result = 0;
+        return true;
+      }
+      break;
+    }
+    case WM_CTLCOLORSTATIC: {
+      const Control* control = controlOf(reinterpret_cast<HWND>(lParam));
+      if (control && control->Row().font && control->Row().font->color != CLR_DEFAULT) {
+        const HDC dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, control->Row().font->color);
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        return true;
+      }
+      break;
+    }
+  }
+  return false;
+}
+
+LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT routed = 0;
+  if (Route(message, wParam, lParam, routed)) return routed;
+  switch (message) {
+    case WM_SHOWWINDOW:
+      if (wParam && !shown_) {
+        shown_ = true;
+        if (onShow) onShow();
+      }
+      break;
+    case WM_ACTIVATE:
+      OnActivate(wParam);
+      return 0;
+    case WM_CLOSE:
+      Close();
+      return 0;
+    case WM_DESTROY:
+      if (App().MainForm() == this) PostQuitMessage(0);
+      break;
+    case 0x02E0: {  // WM_DPICHANGED: the window moved to a monitor of another DPI
+      dpi_ = HIWORD(wParam);
+      const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+      MakeFonts();
+      Resize(suggested.left, suggested.top);
+      Arrange();
+      return 0;
+    }
+  }
+  return DefWindowProcW(Handle(), message, wParam, lParam);
+}
+
+}  // namespace orv

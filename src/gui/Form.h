@@ -1,0 +1,74 @@
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "gui/Controls.h"
+#include "gui/Layout.h"
+#include "gui/Window.h"
+
+namespace orv {
+
+// A window built from its layout table and scaled by the primary monitor's DPI (and again
+// when the system reports a new DPI). It is created hidden and centred in the work area.
+class Form : public Window {
+public:
+  Form(const FormRow& form, std::span<const ControlRow> controls);
+  ~Form() override;
+
+  // The control of that name, as the kind the table gives it.
+  template <typename T>
+  T& Get(std::wstring_view name) const {
+    if (T* control = dynamic_cast<T*>(Find(name))) return *control;
+    throw std::logic_error("no such control in the layout");
+  }
+  Control* Find(std::wstring_view name) const;
+
+  // Visible and in front.
+  void Show(int command = SW_SHOWNORMAL);
+  // Draws what is pending at once, the controls included.
+  void Paint();
+  // Runs onClose; the main form is then destroyed (ending the loop), any other is hidden.
+  void Close();
+  // Moves the keyboard focus along the tab order, skipping disabled controls.
+  bool FocusNext(bool backwards);
+
+  int Dpi() const { return dpi_; }
+
+  std::function<void()> onShow;   // the first time the form becomes visible
+  std::function<void()> onClose;
+
+  // Hands a child's notification to its control's object (for the form and its panels).
+  bool Route(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+protected:
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+  void MakeFonts();
+  HFONT FontOf(const ControlRow& row) const;
+  void Arrange();
+  void ArrangeChildren(std::wstring_view parent, RECT area);
+  void Resize(int left, int top);
+  std::vector<Control*> TabOrder() const;
+  HWND FirstFocusable() const;
+  void OnActivate(WPARAM wParam);
+
+  FormRow row_;
+  int dpi_;
+  std::vector<std::unique_ptr<Control>> controls_;
+  std::unordered_map<HWND, Control*> byHandle_;
+  std::map<const FontSpec*, HFONT> fonts_;  // nullptr: the form's font
+  HWND lastFocus_ = nullptr;
+  bool shown_ = false;
+};
+
+}  // namespace orv

@@ -1,0 +1,72 @@
+#include "gui/Window.h"
+
+#include <set>
+#include <string>
+
+#include "core/Error.h"
+#include "gui/Application.h"
+#include "system/Win32Error.h"
+
+namespace orv {
+
+Window::~Window() {
+  // Forms destroy their window first, which takes the children with it.
+  if (hwnd_ && IsWindow(hwnd_)) {
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd_);
+  }
+}
+
+void Window::RegisterClassOnce(const wchar_t* className, int background, HICON icon, HICON smallIcon) {
+  static std::set<std::wstring> registered;
+  if (!registered.insert(className).second) return;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = StaticProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(background + 1));
+  wc.hIcon = icon;
+  wc.hIconSm = smallIcon;
+  wc.lpszClassName = className;
+  if (!RegisterClassExW(&wc)) {
+    registered.erase(className);
+    throw EOSError(SystemErrorMessage(GetLastError()));
+  }
+}
+
+void Window::CreateCustom(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle, HWND parent) {
+  const HWND hwnd = CreateWindowExW(exStyle, className, text, style, 0, 0, 0, 0, parent, nullptr,
+                                    GetModuleHandleW(nullptr), this);
+  if (!hwnd) throw EOSError(SystemErrorMessage(GetLastError()));
+}
+
+LRESULT Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Window::StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  Window* self = nullptr;
+  if (message == WM_NCCREATE) {
+    self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    self->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  } else {
+    self = reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  }
+  if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    self->hwnd_ = nullptr;
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+  try {
+    return self->HandleMessage(message, wParam, lParam);
+  } catch (...) {
+    App().ShowException(std::current_exception());
+    return 0;
+  }
+}
+
+}  // namespace orv

@@ -1,0 +1,287 @@
+#include "Driver.h"
+
+#include <map>
+#include <thread>
+
+namespace orv::e2e {
+namespace {
+
+// Environment names compare without case, as Windows compares them.
+struct NoCase {
+  bool operator()(const std::wstring& a, const std::wstring& b) const { return _wcsicmp(a.c_str(), b.c_str()) < 0; }
+};
+
+std::wstring EnvironmentBlock(const std::vector<std::pair<std::wstring, std::wstring>>& changes) {
+  std::map<std::wstring, std::wstring, NoCase> variables;
+  wchar_t* strings = GetEnvironmentStringsW();
+  for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1) {
+    const std::wstring line = entry;
+    const size_t equals = line.find(L'=', 1);  // "=C:=C:\..." entries start with "="
+    if (equals != std::wstring::npos) variables[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  FreeEnvironmentStringsW(strings);
+  for (const auto& [name, value] : changes) variables[name] = value;
+  std::wstring block;
+  for (const auto& [name, value] : variables) block += name + L"=" + value + L'\0';
+  block += L'\0';
+  return block;
+}
+
+std::wstring InternalText(HWND window) {
+  wchar_t text[1024] = L"";
+  InternalGetWindowText(window, text, 1024);
+  return text;
+}
+
+}  // namespace
+
+void BeDpiAware() {
+  using SetContextFn = BOOL(WINAPI*)(HANDLE);
+  const auto setContext = reinterpret_cast<SetContextFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+  if (!setContext || !setContext(reinterpret_cast<HANDLE>(-4) /* per monitor v2 */)) SetProcessDPIAware();
+}
+
+Program::Program(const StartOptions& options) {
+  std::wstring commandLine = L"\"" + options.exe + L"\"";
+  if (!options.arguments.empty()) commandLine += L" " + options.arguments;
+  std::wstring environment = EnvironmentBlock(options.environment);
+  std::wstring desktop = options.desktop;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  if (options.showCommand) {
+    startup.dwFlags |= STARTF_USESHOWWINDOW;
+    startup.wShowWindow = *options.showCommand;
+  }
+  if (!desktop.empty()) startup.lpDesktop = desktop.data();
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(options.exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                      environment.data(), options.currentFolder.empty() ? nullptr : options.currentFolder.c_str(),
+                      &startup, &info))
+    return;
+  CloseHandle(info.hThread);
+  process_ = info.hProcess;
+  pid_ = info.dwProcessId;
+}
+
+Program::~Program() {
+  if (!process_) return;
+  if (Running()) {
+    TerminateProcess(process_, 255);
+    WaitForSingleObject(process_, 10000);
+  }
+  CloseHandle(process_);
+}
+
+bool Program::Running() const { return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
+
+std::optional<DWORD> Program::WaitExit(Millis limit) {
+  if (!process_ || WaitForSingleObject(process_, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) return {};
+  DWORD code = 0;
+  GetExitCodeProcess(process_, &code);
+  return code;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, Millis limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+struct TopSearch {
+  DWORD pid;
+  const wchar_t* className;
+  const wchar_t* caption;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectTop(HWND window, LPARAM data) {
+  auto& s = *reinterpret_cast<TopSearch*>(data);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != s.pid || !IsWindowVisible(window)) return TRUE;
+  if (s.className && ClassOf(window) != s.className) return TRUE;
+  if (s.caption && InternalText(window) != s.caption) return TRUE;
+  s.found.push_back(window);
+  return TRUE;
+}
+
+std::vector<HWND> TopWindows(DWORD pid, const wchar_t* className, const wchar_t* caption) {
+  TopSearch search{pid, className, caption, {}};
+  EnumWindows(CollectTop, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND WaitWindow(DWORD pid, const wchar_t* className, const wchar_t* caption, Millis limit) {
+  HWND found = nullptr;
+  WaitUntil(
+      [&] {
+        const auto windows = TopWindows(pid, className, caption);
+        found = windows.empty() ? nullptr : windows.front();
+        return found != nullptr;
+      },
+      limit);
+  return found;
+}
+
+bool WaitGone(HWND window, Millis limit) {
+  return WaitUntil([&] { return !IsWindow(window) || !IsWindowVisible(window); }, limit);
+}
+
+struct ChildSearch {
+  const wchar_t* className;
+  const wchar_t* text;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectChild(HWND window, LPARAM data) {
+  auto& s = *reinterpret_cast<ChildSearch*>(data);
+  if (s.className && _wcsicmp(ClassOf(window).c_str(), s.className) != 0) return TRUE;
+  if (s.text && InternalText(window) != s.text) return TRUE;
+  s.found.push_back(window);
+  return TRUE;
+}
+
+std::vector<HWND> Children(HWND parent, const wchar_t* className, const wchar_t* text) {
+  ChildSearch search{className, text, {}};
+  EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND Child(HWND parent, const wchar_t* className, const wchar_t* text) {
+  const auto found = Children(parent, className, text);
+  return found.empty() ? nullptr : found.front();
+}
+
+HWND ChildById(HWND parent, int id) {
+  for (HWND child : Children(parent))
+    if (GetDlgCtrlID(child) == id) return child;
+  return nullptr;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[256] = L"";
+  GetClassNameW(window, name, 256);
+  return name;
+}
+
+std::wstring Text(HWND window) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 20000, &length)) return L"<no answer>";
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutW(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL, 20000,
+                      &copied);
+  text.resize(copied);
+  return text;
+}
+
+void SetText(HWND window, const std::wstring& text) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL, 20000, &result);
+}
+
+bool Enabled(HWND window) { return IsWindowEnabled(window); }
+
+bool Checked(HWND checkBox) {
+  DWORD_PTR state = 0;
+  SendMessageTimeoutW(checkBox, BM_GETCHECK, 0, 0, SMTO_NORMAL, 20000, &state);
+  return state == BST_CHECKED;
+}
+
+HWND FocusOf(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+  return info.hwndFocus;
+}
+
+RECT RectIn(HWND window, HWND reference) {
+  RECT rect;
+  GetWindowRect(window, &rect);
+  MapWindowPoints(HWND_DESKTOP, reference, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+SIZE ClientSize(HWND window) {
+  RECT client;
+  GetClientRect(window, &client);
+  return SIZE{client.right, client.bottom};
+}
+
+void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
+
+void CloseWindow(HWND window) { PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
+
+HWND WaitDialog(DWORD pid, const wchar_t* caption, Millis limit) { return WaitWindow(pid, L"#32770", caption, limit); }
+
+HWND FileNameBox(HWND dialog) {
+  // Explorer-style dialogs keep the name in a combo box (cmb13) with an edit inside; older
+  // ones in a plain edit (edt1).
+  if (HWND combo = ChildById(dialog, 0x47C))
+    if (HWND edit = Child(combo, L"Edit")) return edit;
+  return ChildById(dialog, 0x480);
+}
+
+void ConfirmFileDialog(HWND dialog, const std::wstring& name) {
+  SetText(FileNameBox(dialog), name);
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ChildById(dialog, IDOK)));
+}
+
+void CancelDialog(HWND dialog) {
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+               reinterpret_cast<LPARAM>(ChildById(dialog, IDCANCEL)));
+}
+
+std::wstring MessageText(HWND box) {
+  if (HWND text = ChildById(box, 0xFFFF)) return Text(text);
+  for (HWND label : Children(box, L"Static"))
+    if (const std::wstring text = Text(label); !text.empty()) return text;
+  return {};
+}
+
+void PressOk(HWND box) {
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ChildById(box, IDOK)));
+}
+
+bool Screenshot(const std::string& unixPath) {
+  // Wine starts a Unix program named by its Unix path like any other.
+  const int size = MultiByteToWideChar(CP_UTF8, 0, unixPath.c_str(), -1, nullptr, 0);
+  std::wstring path(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, unixPath.c_str(), -1, path.data(), size);
+  path.resize(static_cast<size_t>(size - 1));
+  std::wstring winPath = L"Z:" + path;
+  for (wchar_t& c : winPath)
+    if (c == L'/') c = L'\\';
+  DeleteFileW(winPath.c_str());
+  std::wstring commandLine = L"/usr/bin/import -window root \"" + path + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    return false;
+  WaitForSingleObject(info.hProcess, 30000);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return WaitUntil([&] { return GetFileAttributesW(winPath.c_str()) != INVALID_FILE_ATTRIBUTES; }, 5s);
+}
+
+void UseVirtualDesktop(const std::wstring& name, int width, int height) {
+  std::wstring commandLine =
+      L"explorer.exe /desktop=" + name + L"," + std::to_wstring(width) + L"x" + std::to_wstring(height);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+  }
+  HDESK desktop = nullptr;
+  WaitUntil([&] { return (desktop = OpenDesktopW(name.c_str(), 0, FALSE, GENERIC_ALL)) != nullptr; }, 10s);
+  if (desktop) SetThreadDesktop(desktop);
+}
+
+}  // namespace orv::e2e

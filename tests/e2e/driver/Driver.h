@@ -1,0 +1,103 @@
+#pragma once
+// Drives a running Windows program through its real windows, as a person would: starts it,
+// waits for its windows, finds controls, clicks by posted messages, reads what they show,
+// and fills the common dialogs. Works on another process's windows and on this one's (from a
+// second thread). Waits poll with a time limit instead of sleeping blindly.
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orv::e2e {
+
+using namespace std::chrono_literals;
+using Millis = std::chrono::milliseconds;
+
+inline constexpr Millis kWindowLimit = 30s;
+
+// Call first: the driver's own coordinates must not be scaled for it.
+void BeDpiAware();
+
+struct StartOptions {
+  std::wstring exe;
+  std::wstring arguments;
+  std::wstring currentFolder;
+  // Changed or added variables; the rest of the driver's environment is passed on.
+  std::vector<std::pair<std::wstring, std::wstring>> environment;
+  std::optional<WORD> showCommand;  // STARTUPINFO's wShowWindow
+  std::wstring desktop;             // empty: the driver's desktop
+};
+
+// A started program; ended by force if it is still running when the object goes.
+class Program {
+public:
+  explicit Program(const StartOptions& options);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  DWORD Pid() const { return pid_; }
+  bool Running() const;
+  // The exit code, or nothing when the program is still running after `limit`.
+  std::optional<DWORD> WaitExit(Millis limit = kWindowLimit);
+
+private:
+  HANDLE process_ = nullptr;
+  DWORD pid_ = 0;
+};
+
+// Polls `condition` until it holds or `limit` has passed; returns its last value.
+bool WaitUntil(const std::function<bool()>& condition, Millis limit = kWindowLimit);
+
+// Visible top-level windows of a process, optionally of one class and caption.
+std::vector<HWND> TopWindows(DWORD pid, const wchar_t* className = nullptr, const wchar_t* caption = nullptr);
+// The first such window, waiting for it; nullptr after `limit`.
+HWND WaitWindow(DWORD pid, const wchar_t* className, const wchar_t* caption = nullptr, Millis limit = kWindowLimit);
+// Waits until the window is gone or hidden.
+bool WaitGone(HWND window, Millis limit = kWindowLimit);
+
+// Descendants, depth first, by class and/or text (nullptr: any), or by control ID.
+std::vector<HWND> Children(HWND parent, const wchar_t* className = nullptr, const wchar_t* text = nullptr);
+HWND Child(HWND parent, const wchar_t* className, const wchar_t* text = nullptr);
+HWND ChildById(HWND parent, int id);
+
+std::wstring ClassOf(HWND window);
+// WM_GETTEXT (answered by the window's own thread, so an edit gives its content).
+std::wstring Text(HWND window);
+void SetText(HWND window, const std::wstring& text);
+bool Enabled(HWND window);
+bool Checked(HWND checkBox);
+// The keyboard focus of the window's thread.
+HWND FocusOf(HWND window);
+// The window's rectangle relative to the client area of `reference` (a parent, or itself
+// for the client size).
+RECT RectIn(HWND window, HWND reference);
+SIZE ClientSize(HWND window);
+
+// A button pressed without waiting for what its handler does (which may open a modal box).
+void Click(HWND button);
+// Closes a top-level window as its title bar's close button does.
+void CloseWindow(HWND window);
+
+// The common dialogs (#32770): the file name box of an open or save dialog, its confirm and
+// cancel, and the text and OK of a message box.
+HWND WaitDialog(DWORD pid, const wchar_t* caption = nullptr, Millis limit = kWindowLimit);
+HWND FileNameBox(HWND dialog);
+void ConfirmFileDialog(HWND dialog, const std::wstring& name);
+void CancelDialog(HWND dialog);
+std::wstring MessageText(HWND box);
+void PressOk(HWND box);
+
+// Screenshot of the X display the tests run on (ImageMagick's import), into a Unix path.
+bool Screenshot(const std::string& unixPath);
+
+// A Wine virtual desktop of that size with Wine-drawn frames, shown on the X display; programs
+// started on it with StartOptions::desktop show there. The driver's thread joins it too, so
+// it sees the windows there.
+void UseVirtualDesktop(const std::wstring& name, int width, int height);
+
+}  // namespace orv::e2e
