@@ -1,0 +1,55 @@
+// The entry point: one instance per logon, the splash screen while the tools are put in
+// place, then the main window until it is closed.
+#include <windows.h>
+
+#include <memory>
+
+#include "gui/Application.h"
+#include "gui/StartupError.h"
+#include "system/Deploy.h"
+#include "system/DllSearch.h"
+#include "uMain.h"
+#include "uSplashScreen.h"
+
+namespace orv {
+namespace {
+
+// The mutex is never waited on: only its existence matters, and the handle stays open until
+// the process ends, so the name lives exactly as long as the first instance.
+bool IsAlreadyRunning() {
+  if (OpenMutexW(MUTEX_ALL_ACCESS, FALSE, L"Proj")) return true;
+  // Two starts at the same instant both fail the open: the later creation finds the mutex made.
+  return CreateMutexW(nullptr, FALSE, L"Proj") && GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+int Start() {
+  HardenDllSearch();
+  App();
+  if (IsAlreadyRunning()) return 0;
+
+  // Outside the try: the splash stays on screen, disabled, under the error box.
+  std::unique_ptr<TfSplashScreen> splash;
+  try {
+    App().Initialize();
+    splash = std::make_unique<TfSplashScreen>();
+    fSplashScreen = splash.get();
+    splash->Show();
+    splash->Paint();
+    const BaseLocations deployedAt = TakeBaseLocations();
+    DeployTools(deployedAt, ExtractProgress);
+    fMain = &App().CreateForm<TfMain>(deployedAt);
+    splash->Close();
+    splash.reset();
+    fSplashScreen = nullptr;
+  } catch (...) {
+    ShowStartupError(std::current_exception());
+    return 1;
+  }
+  App().Run();
+  return 0;
+}
+
+}  // namespace
+}  // namespace orv
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return orv::Start(); }

@@ -1,0 +1,119 @@
+#include "uMain.h"
+
+#include <shellapi.h>
+
+#include <string_view>
+
+#include "BuildSettings.h"
+#include "actions/DecodeLicense.h"
+#include "gui/Application.h"
+#include "system/Resources.h"
+
+namespace orv {
+
+TfMain* fMain = nullptr;
+std::wstring LicenseFileName;
+
+namespace {
+
+static_assert(std::wstring_view(settings::kVersion) == L"1.0.0.4", "the status strip shows the file version");
+
+const FontSpec kTahoma{L"Tahoma", 11};
+const FontSpec kCreditFont{L"Tahoma", 11, true};
+
+const wchar_t kAutoSaveHint[] =
+    L"Автоматическое сохранения информации из программной лицензии в тескстовый файл (*.txt) рядом с файлом "
+    L"программной лицензии (*.lic).";
+
+const FormRow kForm{L"TfMain", L"fMain", L"Orvandel", 472, 477, FormStyle::FixedSingle, kTahoma};
+
+// clang-format off
+const ControlRow kControls[] = {
+  //  kind               name            parent      left, top, width, height  text
+  Row(Kind::Panel,     L"Panel2",     L"fMain",  {0, 0, 472, 37}).Docked(Dock::Top),
+  Row(Kind::Button,    L"Button2",    L"Panel2", {8, 9, 75, 25},     L"Open").TabOrder(2),
+  Row(Kind::Button,    L"Button1",    L"Panel2", {208, 9, 112, 25},  L"DecodeLicenseData").Disabled().TabOrder(3),
+  Row(Kind::CheckBox,  L"CheckBox1",  L"Panel2", {326, 13, 16, 17}).Checked().Hint(kAutoSaveHint).TabOrder(6),
+  Row(Kind::Button,    L"Button4",    L"Panel2", {345, 9, 75, 25},   L"SaveResult").Disabled().TabOrder(4),
+  Row(Kind::Button,    L"Button3",    L"Panel2", {436, 9, 27, 25},   L"?").TabOrder(5),
+  Row(Kind::Panel,     L"Panel9",     L"fMain",  {0, 37, 472, 28}).Docked(Dock::Top),
+  Row(Kind::Panel,     L"Panel10",    L"Panel9", {0, 0, 9, 28}).Docked(Dock::Left),
+  Row(Kind::Panel,     L"Panel11",    L"Panel9", {463, 0, 9, 28}).Docked(Dock::Right),
+  Row(Kind::Label,     L"Label1",     L"Panel9", {9, 0, 454, 28}).Docked(Dock::Fill).WordWrap(),
+  Row(Kind::Memo,      L"Memo1",      L"fMain",  {0, 65, 472, 397}).Docked(Dock::Fill).TabOrder(1),
+  Row(Kind::Panel,     L"Panel1",     L"fMain",  {0, 462, 472, 15}).Docked(Dock::Bottom),
+  Row(Kind::Label,     L"Label2",     L"Panel1", {399, 0, 73, 15},   L" ( ver. 1.0.0.4)").Docked(Dock::Right).AutoSize(),
+  Row(Kind::LinkLabel, L"LinkLabel1", L"Panel1", {216, 0, 183, 15},  settings::kCreditText).Docked(Dock::Right)
+                                                                       .AutoSize().Font(kCreditFont).Target(settings::kCreditUrl),
+};
+// clang-format on
+
+}  // namespace
+
+TfMain::TfMain(const BaseLocations& deployedAt)
+    : Form(kForm, kControls),
+      Panel2(Get<Panel>(L"Panel2")),
+      Button2(Get<Button>(L"Button2")),
+      Button1(Get<Button>(L"Button1")),
+      CheckBox1(Get<CheckBox>(L"CheckBox1")),
+      Button4(Get<Button>(L"Button4")),
+      Button3(Get<Button>(L"Button3")),
+      Panel9(Get<Panel>(L"Panel9")),
+      Panel10(Get<Panel>(L"Panel10")),
+      Panel11(Get<Panel>(L"Panel11")),
+      Label1(Get<Label>(L"Label1")),
+      Memo1(Get<Memo>(L"Memo1")),
+      Panel1(Get<Panel>(L"Panel1")),
+      Label2(Get<Label>(L"Label2")),
+      LinkLabel1(Get<LinkLabel>(L"LinkLabel1")),
+      deployedAt_(deployedAt) {
+  OpenDialog1.filter = L"Файлы лицензий 1С|*.lic";
+  onShow = [this] { FormShow(); };
+  onClose = [this] { FormClose(); };
+  Button2.onClick = [this] { Button2Click(); };
+  Button1.onClick = [this] { Button1Click(); };
+  Button4.onClick = [this] { Button4Click(); };
+  Button3.onClick = [this] { Button3Click(); };
+  LinkLabel1.onLinkClick = [this](const std::wstring& link) { LinkLabel1LinkClick(link); };
+}
+
+void TfMain::ShowManual() {
+  // Read first: a missing legend leaves the pane as it was.
+  const std::wstring manual = LoadTextResource(L"MANUAL");
+  Memo1.Clear();
+  Memo1.AppendLine(manual);
+}
+
+void TfMain::FormShow() { ShowManual(); }
+
+void TfMain::FormClose() { RemoveTools(deployedAt_); }
+
+void TfMain::Button2Click() {
+  const std::optional<std::wstring> chosen = OpenDialog1.Execute(Handle());
+  if (!chosen) return;
+  Label1.SetCaption(*chosen);
+  LicenseFileName = *chosen;
+  Button1.SetEnabled(true);
+  Button4.SetEnabled(false);
+  ShowManual();
+}
+
+void TfMain::Button1Click() {
+  DecodeLicense(Label1.Caption(), CheckBox1.Checked(), Memo1,
+                DecodeHooks{[] { App().ProcessMessages(); }, [this] { Button4.SetEnabled(true); }});
+}
+
+void TfMain::Button4Click() {
+  // "SaveResult": filled in with the report saving.
+}
+
+void TfMain::Button3Click() {
+  // "?": filled in with the version and about report.
+}
+
+void TfMain::LinkLabel1LinkClick(const std::wstring& link) {
+  // Nothing is reported when the shell cannot open it.
+  ShellExecuteW(nullptr, L"Open", link.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+}  // namespace orv
