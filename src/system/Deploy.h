@@ -1,14 +1,9 @@
 #pragma once
-#include <windows.h>
-
-#include <cstdint>
 #include <string>
 
-namespace orv {
+#include "system/SevenZip.h"
 
-// The progress callback's shape: `total` true for the report of the total, false for the
-// amount done; byte counts of unpacked data. 0 lets the extraction go on.
-using T7zProgressCallback = HRESULT (*)(void* sender, bool total, int64_t value);
+namespace orv {
 
 // The three base locations, taken once at start-up, each ending with "\" (an unset variable
 // gives "\" alone).

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace orv {
 
@@ -11,5 +12,9 @@ void ExtractResource(const std::wstring& name, const std::wstring& folder, const
 // An RCDATA text resource read by the stored-text rule: decoded with the ANSI code page,
 // every line followed by CR LF. EResNotFound when it is missing.
 std::wstring LoadTextResource(const std::wstring& name);
+
+// The bytes of an RCDATA resource where they lie in the loaded image (valid while the
+// module is loaded). EResNotFound when it is missing.
+std::string_view ResourceData(const std::wstring& name);
 
 }  // namespace orv

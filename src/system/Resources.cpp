@@ -1,0 +1,30 @@
+#include "system/Resources.h"
+
+#include <windows.h>
+
+#include "core/Error.h"
+#include "core/Text.h"
+#include "system/Encoding.h"
+
+namespace orv {
+
+std::string_view ResourceData(const std::wstring& name) {
+  const HMODULE module = GetModuleHandleW(nullptr);
+  const HRSRC info = FindResourceW(module, name.c_str(), RT_RCDATA);
+  const HGLOBAL loaded = info ? LoadResource(module, info) : nullptr;
+  const void* data = loaded ? LockResource(loaded) : nullptr;
+  if (!data) throw EResNotFound(L"Resource " + name + L" not found");
+  // Resources of a loaded image need no release: FreeResource does nothing on Win32.
+  return {static_cast<const char*>(data), SizeofResource(module, info)};
+}
+
+void ExtractResource(const std::wstring& name, const std::wstring& folder, const std::wstring& fileName) {
+  const std::string_view data = ResourceData(name);
+  WriteWholeFile(folder + (fileName.empty() ? name : fileName), data.data(), data.size());
+}
+
+std::wstring LoadTextResource(const std::wstring& name) {
+  return NormalizeLineBreaks(DecodeTextFile(ResourceData(name)));
+}
+
+}  // namespace orv

@@ -1,0 +1,47 @@
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace orv {
+
+// The progress callback's shape: `total` true for the report of the total, false for the
+// amount done; byte counts of unpacked data. 0 lets the extraction go on; anything else
+// stops it with that result.
+using T7zProgressCallback = HRESULT (*)(void* sender, bool total, int64_t value);
+
+// 7-Zip's ZIP format handler.
+inline constexpr GUID kZipFormatClassId = {0x23170F69, 0x40C1, 0x278A, {0x10, 0x00, 0x00, 0x01, 0x10, 0x01, 0x00, 0x00}};
+
+// An in-archive object of 7-Zip's library. The library stays loaded, and an opened archive
+// file open, while it lives; destroying it lets the handler go, closes the file and unloads
+// the library.
+class I7zInArchive {
+public:
+  virtual ~I7zInArchive() = default;
+
+  // Opens the archive file for reading, shared for reading and writing (not deletion), and
+  // lets the format handler read it. EFOpenError "Cannot open file ..." when the file cannot
+  // be opened; EOSError with the system's text for any other result of the handler.
+  virtual void OpenFile(const std::wstring& path) = 0;
+
+  // The callback gets `sender` back as given; none means no reports.
+  virtual void SetProgressCallback(void* sender, T7zProgressCallback callback) = 0;
+
+  // Extracts every item into `folder` ("\" added when missing): files at their archive paths
+  // with "\" between levels, parent folders made as needed, current time and normal
+  // attributes; folder items make nothing. An item whose path would leave the folder, and an
+  // item the library reports damaged, fail the extraction. EOSError with the system's text
+  // for the result.
+  virtual void ExtractTo(const std::wstring& folder) = 0;
+};
+
+// Loads the library file at `libraryPath` by that very path (never through the library
+// search order) and makes an in-archive object for the format `classId`. ESevenZipError
+// "Error loading library %s", "%s is not a 7z library" (no CreateObject), "%s is not a
+// Format library" (no GetHandlerProperty), with the path given.
+std::unique_ptr<I7zInArchive> CreateInArchive(const GUID& classId, const std::wstring& libraryPath);
+
+}  // namespace orv
