@@ -1,0 +1,180 @@
+// Times DeployTools (resource writes, extraction, ring configuration) on a payload shaped like
+// the vendor's against 7-Zip's own console extractor on the same archive, alternating in one
+// run, and reports the medians, their ratio and the peak private memory of deployment.
+//   deploy_bench.exe SCRATCH ARCHIVE 7ZZ_EXE [ROUNDS]
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Error.h"
+#include "system/Deploy.h"
+#include "system/Folders.h"
+#include "system/Resources.h"
+
+using namespace orv;
+
+namespace {
+
+double Now() {
+  LARGE_INTEGER count, frequency;
+  QueryPerformanceCounter(&count);
+  QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Private memory now, in bytes: Wine reports none as private usage but counts it in the page
+// file usage (with no true peak), which Windows keeps equal to the private usage.
+size_t PrivateBytes() {
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
+  return std::max(counters.PrivateUsage, counters.PagefileUsage);
+}
+
+size_t PeakPrivateBytes() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return counters.PeakPagefileUsage;
+}
+
+size_t ImageBytes() {
+  const auto* base = reinterpret_cast<const BYTE*>(GetModuleHandleW(nullptr));
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  return reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew)->OptionalHeader.SizeOfImage;
+}
+
+// Samples the private memory while deployment runs and keeps the highest figure.
+class PeakSampler {
+public:
+  PeakSampler() : thread_([this] {
+      while (!stop_) {
+        peak_ = std::max<size_t>(peak_, PrivateBytes());
+        Sleep(2);
+      }
+    }) {}
+  ~PeakSampler() {
+    stop_ = true;
+    thread_.join();
+  }
+  size_t Peak() const { return std::max<size_t>(peak_, PeakPrivateBytes()); }
+
+private:
+  std::atomic<bool> stop_{false};
+  std::atomic<size_t> peak_{0};
+  std::thread thread_;
+};
+
+HRESULT IgnoreProgress(void*, bool, int64_t) { return S_OK; }
+
+double TimeDeploy() {
+  const BaseLocations at = TakeBaseLocations();
+  const double start = Now();
+  DeployTools(at, IgnoreProgress);
+  const double seconds = Now() - start;
+  RemoveTools(at);
+  return seconds;
+}
+
+// Runs a program with its output going nowhere and times it until it has ended.
+double TimeProcess(std::wstring commandLine) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE nowhere = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = startup.hStdError = nowhere;
+  PROCESS_INFORMATION process{};
+  const double start = Now();
+  const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+  CloseHandle(nowhere);
+  if (!started) {
+    fwprintf(stderr, L"cannot start %ls\n", commandLine.c_str());
+    exit(1);
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  const double seconds = Now() - start;
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return seconds;
+}
+
+// Our extraction alone, on the same archive file as 7zz: what DeployTools adds is the rest.
+double TimeOurExtraction(const std::wstring& library, const std::wstring& archive, const std::wstring& out) {
+  const double start = Now();
+  {
+    const auto inArchive = CreateInArchive(kZipFormatClassId, library);
+    inArchive->OpenFile(archive);
+    inArchive->ExtractTo(out);
+  }
+  const double seconds = Now() - start;
+  DeleteTree(out);
+  return seconds;
+}
+
+double TimeSevenZip(const std::wstring& exe, const std::wstring& archive, const std::wstring& out) {
+  const double seconds = TimeProcess(L"\"" + exe + L"\" x -y -o\"" + out + L"\" \"" + archive + L"\"");
+  DeleteTree(out);
+  return seconds;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 4) {
+    fwprintf(stderr, L"usage: deploy_bench SCRATCH ARCHIVE 7ZZ_EXE [ROUNDS]\n");
+    return 2;
+  }
+  const std::wstring scratch = argv[1], archive = argv[2], sevenZip = argv[3];
+  const int rounds = argc > 4 ? _wtoi(argv[4]) : 7;
+  for (const wchar_t* sub : {L"\\Temp", L"\\ProgramData", L"\\Current"}) CreateFolders(scratch + sub);
+  SetEnvironmentVariableW(L"TEMP", (scratch + L"\\Temp").c_str());
+  SetEnvironmentVariableW(L"ALLUSERSPROFILE", (scratch + L"\\ProgramData").c_str());
+  SetCurrentDirectoryW((scratch + L"\\Current").c_str());
+
+  const size_t baseline = PrivateBytes();
+  const std::wstring library = scratch + L"\\7z.dll";
+  std::vector<double> deploy, extract, ours;
+  size_t peak = 0;
+  try {
+    for (int round = 0; round < rounds; ++round) {
+      // The order alternates, so that neither side always finds the other's leftovers in the cache.
+      if (round % 2) extract.push_back(TimeSevenZip(sevenZip, archive, scratch + L"\\7zz-out"));
+      {
+        PeakSampler sampler;
+        deploy.push_back(TimeDeploy());
+        peak = std::max(peak, sampler.Peak());
+      }
+      if (!(round % 2)) extract.push_back(TimeSevenZip(sevenZip, archive, scratch + L"\\7zz-out"));
+      if (round == 0) ExtractResource(L"7ZIP", scratch + L"\\", L"7z.dll");
+      ours.push_back(TimeOurExtraction(library, archive, scratch + L"\\our-out"));
+      wprintf(L"round %d: DeployTools %.3f s, 7zz x %.3f s, our extraction alone %.3f s\n", round + 1, deploy.back(),
+              extract.back(), ours.back());
+    }
+  } catch (const Exception& e) {
+    fwprintf(stderr, L"deployment failed: %ls\n", e.Message().c_str());
+    return 1;
+  }
+  const double startOnly = Median({TimeProcess(L"\"" + sevenZip + L"\" i"), TimeProcess(L"\"" + sevenZip + L"\" i"),
+                                   TimeProcess(L"\"" + sevenZip + L"\" i")});
+  const double ratio = Median(deploy) / Median(extract);
+  const double mb = 1024.0 * 1024.0;
+  wprintf(L"median DeployTools %.3f s, median 7zz x %.3f s (of which starting 7zz %.3f s): ratio %.3f (target <= 1.10)\n",
+          Median(deploy), Median(extract), startOnly, ratio);
+  wprintf(L"median of our extraction alone (no resource writes, no configuration) %.3f s\n", Median(ours));
+  wprintf(L"private memory: %.1f MB at start (image %.1f MB), peak %.1f MB during DeployTools: %.1f MB beyond the "
+          L"start (target < 40 MB)\n",
+          baseline / mb, ImageBytes() / mb, peak / mb, (peak > baseline ? peak - baseline : 0) / mb);
+  return 0;
+}
