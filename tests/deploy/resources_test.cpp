@@ -18,7 +18,7 @@ TEST(PayloadResources, SizesAndContentAreTheBuildsOwn) {
     size_t size;          // 0: whatever the source holds
   } cases[] = {
       {L"7ZIP", WinPath(ORVANDEL_7Z_DLL), 0},
-      {L"TOOLS", WinPath(ORVANDEL_PAYLOAD_DIR) + L"\\tools.zip", 0},
+      {L"TOOLS", WinPath(ORVANDEL_PAYLOAD_TOOLS), 0},
       {L"CFG", L"", 130},
       {L"MANUAL", L"", 442},
       {L"ABOUT", L"", 894},
