@@ -113,7 +113,10 @@ private:
   ULONG references_ = 1;
 };
 
-HRESULT LastErrorResult() { return HRESULT_FROM_WIN32(GetLastError()); }
+HRESULT LastErrorResult() {
+  const DWORD code = GetLastError();
+  return code ? HRESULT_FROM_WIN32(code) : E_FAIL;
+}
 
 // The system's text for a result; a Win32 error wrapped in a result gives that error's text.
 std::wstring ResultMessage(HRESULT result) {

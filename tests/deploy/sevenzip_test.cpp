@@ -146,6 +146,14 @@ TEST(SevenZip, ExtractedFilesGetNormalAttributesAndTheCurrentTime) {
   EXPECT_GT(written.wYear, 2020) << "the archive's 1999 date is not applied";
 }
 
+TEST(SevenZip, AFileThatCannotBeCreatedFailsTheExtractionWithTheSystemsReason) {
+  ScratchFolder scratch(L"7z-locked");
+  MakeFolders(scratch / L"data");
+  HANDLE locked = CreateFileW((scratch / L"data\\text.txt").c_str(), GENERIC_READ, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  EXPECT_EQ(Utf8(ExtractArchive(Archive(L"progress.zip"), scratch.Path())), Utf8(SystemErrorMessage(ERROR_SHARING_VIOLATION)));
+  CloseHandle(locked);
+}
+
 TEST(SevenZip, ProgressCallbackResultOtherThanZeroStopsTheExtraction) {
   ScratchFolder scratch(L"7z-stop");
   const auto archive = CreateInArchive(kZipFormatClassId, RealLibrary());
