@@ -6,6 +6,8 @@
 
 #include "BuildSettings.h"
 #include "actions/DecodeLicense.h"
+#include "actions/VersionReport.h"
+#include "core/Paths.h"
 #include "gui/Application.h"
 #include "system/Resources.h"
 
@@ -104,11 +106,18 @@ void TfMain::Button1Click() {
 }
 
 void TfMain::Button4Click() {
-  // "SaveResult": filled in with the report saving.
+  // A new dialog every press: nothing of an earlier choice is carried over.
+  SaveDialog dialog;
+  dialog.title = L"Сохранение данных";
+  dialog.defaultExtension = L"txt";
+  dialog.filter = L"Текстовый файл|*.txt";
+  dialog.fileName = ProposedReportName(LicenseFileName);
+  dialog.initialFolder = ProposedFolder(LicenseFileName);
+  if (const std::optional<std::wstring> path = dialog.Execute(Handle())) Memo1.Save(*path);
 }
 
 void TfMain::Button3Click() {
-  // "?": filled in with the version and about report.
+  ShowVersionReport(Memo1, [] { App().ProcessMessages(); });
 }
 
 void TfMain::LinkLabel1LinkClick(const std::wstring& link) {
