@@ -1,0 +1,167 @@
+// "SaveResult" and "?" as a person uses them: the real save dialog filled and confirmed,
+// the saved bytes read back, and the version report read off the pane.
+#include <gtest/gtest.h>
+
+#include "E2eSupport.h"
+#include "core/Text.h"
+#include "system/Encoding.h"
+
+using namespace orv;
+using namespace orv::e2e;
+using test::Utf8;
+
+namespace {
+
+// The about text as the program reads it: the stored bytes, every line ended by CR LF.
+std::wstring AboutText() {
+  return NormalizeLineBreaks(AnsiToWide(test::ReadBytes(test::BuildPath(L"resources\\payload\\ABOUT.bin"))));
+}
+
+std::wstring StandinVersionReport() {
+  return L"Используемые версии программ:\r\n"
+         L"   Java - 1.8.0_212\r\n"
+         L"   Ring - 0.17.0-1 (stand-in)\r\n"
+         L"   LicenseTools - 0.12.0-3\r\n"
+         L"\r\n" +
+         AboutText() + L"\r\n";
+}
+
+struct Session {
+  Session() : program((PrepareDriver(), machine.Options())) {}
+  Machine machine;
+  Program program;
+};
+
+// Presses "SaveResult" and returns the dialog with what it proposes; nullptr on failure.
+HWND OpenSaveDialog(const Program& program, const MainWindow& main, std::wstring* proposedName) {
+  Click(main.save);
+  const HWND dialog = WaitDialog(program.Pid(), L"Сохранение данных");
+  if (dialog) *proposedName = Text(FileNameBox(dialog));
+  return dialog;
+}
+
+void Confirm(const MainWindow& main, HWND dialog, const std::wstring& name) {
+  ConfirmFileDialog(dialog, name);
+  EXPECT_TRUE(WaitGone(dialog));
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(main.window) != FALSE; }));
+}
+
+void OpenLicence(const Program& program, const MainWindow& main, const std::wstring& path) {
+  Click(main.open);
+  const HWND dialog = WaitDialog(program.Pid());
+  ASSERT_NE(dialog, nullptr);
+  Confirm(main, dialog, path);
+}
+
+// The file's bytes once they are `expected`, or what it holds after the time limit: the
+// program writes it after the dialog has closed.
+std::string BytesOnceWritten(const std::wstring& path, const std::string& expected) {
+  std::string bytes;
+  WaitUntil([&] {
+    bytes = test::Exists(path) ? test::ReadBytes(path) : std::string();
+    return bytes == expected;
+  }, std::chrono::seconds(10));
+  return bytes;
+}
+
+bool HasAutoSave(const std::wstring& text) { return text.find(L"Автосохранение") != std::wstring::npos; }
+bool HasAbout(const std::wstring& text) { return text.ends_with(AboutText() + L"\r\n"); }
+
+}  // namespace
+
+TEST(ReportSaving, SaveResultProposesTheLicencesNameAndFolderAndSavesThePaneAsItIs) {
+  Session s;
+  const HWND window = WaitMainWindow(s.program);
+  ASSERT_NE(window, nullptr);
+  const MainWindow main(window);
+  const std::wstring shop = s.machine.AddLicence(L"shop.lic");
+  OpenLicence(s.program, main, shop);
+  Click(main.decode);
+  const std::wstring pane = WaitPane(main, HasAutoSave);
+  ASSERT_TRUE(WaitUntil([&] { return Enabled(main.save); }));
+
+  // First press: the proposal, then a name typed into another folder, without an extension.
+  std::wstring proposed;
+  HWND dialog = OpenSaveDialog(s.program, main, &proposed);
+  ASSERT_NE(dialog, nullptr) << "the save dialog is titled \"Сохранение данных\"";
+  EXPECT_EQ(Utf8(proposed), "shop_DECODE_INFO");
+  const std::wstring elsewhere = s.machine.root / L"Elsewhere";
+  test::MakeFolders(elsewhere);
+  Confirm(main, dialog, elsewhere + L"\\copy");
+  EXPECT_EQ(BytesOnceWritten(elsewhere + L"\\copy.txt", test::Cp1251(Utf8(pane))), test::Cp1251(Utf8(pane)))
+      << "the pane's text, auto-save line included, under the name with .txt added";
+  EXPECT_EQ(Text(main.pane), pane) << "saving appends nothing";
+
+  // Second press proposes the same again: keeping it saves into the licence's folder,
+  // replacing the auto-saved file without a question.
+  dialog = OpenSaveDialog(s.program, main, &proposed);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(Utf8(proposed), "shop_DECODE_INFO") << "nothing of the first press is kept";
+  Confirm(main, dialog, proposed);
+  const std::wstring autoSaved = s.machine.licences + L"\\shop_DECODE_INFO.txt";
+  EXPECT_EQ(BytesOnceWritten(autoSaved, test::Cp1251(Utf8(pane))), test::Cp1251(Utf8(pane)));
+
+  // Cancel writes nothing.
+  const std::string before = test::ReadBytes(elsewhere + L"\\copy.txt");
+  dialog = OpenSaveDialog(s.program, main, &proposed);
+  ASSERT_NE(dialog, nullptr);
+  CancelDialog(dialog);
+  EXPECT_TRUE(WaitGone(dialog));
+  EXPECT_EQ(test::ReadBytes(elsewhere + L"\\copy.txt"), before);
+
+  // A folder that does not exist: the error box, captioned with the application title.
+  dialog = OpenSaveDialog(s.program, main, &proposed);
+  ASSERT_NE(dialog, nullptr);
+  const std::wstring missing = s.machine.root / L"NoSuchFolder\\report.txt";
+  ConfirmFileDialog(dialog, missing);
+  const HWND box = WaitDialog(s.program.Pid(), L"Orvandel");
+  ASSERT_NE(box, nullptr) << "a failed save shows the error box";
+  const std::wstring message = MessageText(box);
+  EXPECT_EQ(Utf8(message).rfind("Cannot create file \"" + Utf8(missing) + "\". ", 0), 0u) << Utf8(message);
+  EXPECT_TRUE(message.ends_with(L".")) << "the box's text ends with a dot";
+  PressOk(box);
+  EXPECT_TRUE(WaitGone(box));
+  EXPECT_TRUE(Enabled(main.save)) << "the window goes on";
+  EXPECT_EQ(Text(main.pane), pane);
+  EXPECT_EQ(test::ReadBytes(elsewhere + L"\\copy.txt"), before) << "the cancelled press wrote nothing, even late";
+
+  Close(window);
+  EXPECT_EQ(s.program.WaitExit(), std::optional<DWORD>(0));
+}
+
+TEST(VersionReport, QuestionMarkShowsTheToolsVersionsAndSaveResultThenSavesThatReport) {
+  Session s;
+  const HWND window = WaitMainWindow(s.program);
+  ASSERT_NE(window, nullptr);
+  const MainWindow main(window);
+  const std::wstring seven = s.machine.AddLicence(L"seven.lic");
+  OpenLicence(s.program, main, seven);
+  Click(main.decode);
+  WaitPane(main, HasAutoSave);
+  ASSERT_TRUE(WaitUntil([&] { return Enabled(main.save); }));
+
+  Click(main.about);
+  EXPECT_EQ(Utf8(WaitPane(main, HasAbout)), Utf8(StandinVersionReport()));
+  EXPECT_TRUE(Enabled(main.save)) << "? touches no button";
+  EXPECT_TRUE(Enabled(main.decode));
+  EXPECT_EQ(Utf8(Text(main.pathLabel)), Utf8(seven));
+  Sleep(300);  // let the pane's last paint reach the screen
+  EXPECT_TRUE(Screenshot(ShotPath("version-report")));
+
+  std::wstring proposed;
+  const HWND dialog = OpenSaveDialog(s.program, main, &proposed);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(Utf8(proposed), "seven_DECODE_INFO") << "the licence's name is still proposed";
+  Confirm(main, dialog, proposed);
+  const std::string report = test::Cp1251(Utf8(StandinVersionReport()));
+  EXPECT_EQ(BytesOnceWritten(s.machine.licences + L"\\seven_DECODE_INFO.txt", report), report);
+
+  // Asked again (after "Open" has put the legend back), the tools give the same report.
+  OpenLicence(s.program, main, seven);
+  ASSERT_FALSE(HasAbout(Text(main.pane)));
+  Click(main.about);
+  EXPECT_EQ(Utf8(WaitPane(main, HasAbout)), Utf8(StandinVersionReport()));
+
+  Close(window);
+  EXPECT_EQ(s.program.WaitExit(), std::optional<DWORD>(0));
+}
