@@ -27,6 +27,10 @@ void Control::SetCaption(const std::wstring& text) { SetWindowTextW(Handle(), te
 
 namespace {
 
+// The text's advance plus what its last glyph reaches beyond it (a negative C width), so
+// that a label sized to its text does not cut that glyph off. Two pixels more: Wine draws
+// Tahoma's small sizes from bitmap strikes up to two pixels wider than their metrics; on
+// the button-face background the slack does not show.
 SIZE TextExtent(HWND hwnd, HFONT font, const std::wstring& text) {
   HDC dc = GetDC(hwnd);
   const HGDIOBJ old = SelectObject(dc, font);
@@ -34,9 +38,12 @@ SIZE TextExtent(HWND hwnd, HFONT font, const std::wstring& text) {
   GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
   TEXTMETRICW metrics{};
   GetTextMetricsW(dc, &metrics);
+  ABC last{};
+  if (!text.empty() && GetCharABCWidthsW(dc, text.back(), text.back(), &last) && last.abcC < 0)
+    size.cx -= last.abcC;
   SelectObject(dc, old);
   ReleaseDC(hwnd, dc);
-  return SIZE{size.cx, metrics.tmHeight};
+  return SIZE{text.empty() ? 0 : size.cx + metrics.tmOverhang + 2, metrics.tmHeight};
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "Driver.h"
 
+#include <tlhelp32.h>
+
 #include <map>
 #include <thread>
 
@@ -214,7 +216,7 @@ SIZE ClientSize(HWND window) {
 
 void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
 
-void CloseWindow(HWND window) { PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
+void Close(HWND window) { PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
 HWND WaitDialog(DWORD pid, const wchar_t* caption, Millis limit) { return WaitWindow(pid, L"#32770", caption, limit); }
 
@@ -247,6 +249,48 @@ void PressOk(HWND box) {
   PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ChildById(box, IDOK)));
 }
 
+Freezer::Freezer(DWORD pid) {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    if (entry.th32OwnerProcessID == pid)
+      if (const HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID)) threads_.push_back(thread);
+  CloseHandle(snapshot);
+}
+
+Freezer::~Freezer() {
+  Release();
+  for (HANDLE thread : threads_) CloseHandle(thread);
+}
+
+void Freezer::Hold() {
+  if (held_) return;
+  for (HANDLE thread : threads_) SuspendThread(thread);
+  held_ = true;
+}
+
+void Freezer::Release() {
+  if (!held_) return;
+  for (HANDLE thread : threads_) ResumeThread(thread);
+  held_ = false;
+}
+
+std::vector<COLORREF> ScreenRow(int y, int left, int right) {
+  std::vector<COLORREF> row;
+  const HDC screen = GetDC(nullptr);
+  const HDC memory = CreateCompatibleDC(screen);
+  const HBITMAP bitmap = CreateCompatibleBitmap(screen, right - left, 1);
+  const HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, right - left, 1, screen, left, y, SRCCOPY);
+  for (int x = 0; x < right - left; ++x) row.push_back(GetPixel(memory, x, 0));
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return row;
+}
+
 bool Screenshot(const std::string& unixPath) {
   // Wine starts a Unix program named by its Unix path like any other.
   const int size = MultiByteToWideChar(CP_UTF8, 0, unixPath.c_str(), -1, nullptr, 0);
@@ -272,13 +316,20 @@ bool Screenshot(const std::string& unixPath) {
 void UseVirtualDesktop(const std::wstring& name, int width, int height) {
   std::wstring commandLine =
       L"explorer.exe /desktop=" + name + L"," + std::to_wstring(width) + L"x" + std::to_wstring(height);
+  // The desktop outlives this test program: it must not hold the test's output open.
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                 OPEN_EXISTING, 0, nullptr);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = startup.hStdOutput = startup.hStdError = nul;
   PROCESS_INFORMATION info{};
-  if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+  if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
   }
+  CloseHandle(nul);
   HDESK desktop = nullptr;
   WaitUntil([&] { return (desktop = OpenDesktopW(name.c_str(), 0, FALSE, GENERIC_ALL)) != nullptr; }, 10s);
   if (desktop) SetThreadDesktop(desktop);

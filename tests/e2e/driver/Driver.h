@@ -81,7 +81,7 @@ SIZE ClientSize(HWND window);
 // A button pressed without waiting for what its handler does (which may open a modal box).
 void Click(HWND button);
 // Closes a top-level window as its title bar's close button does.
-void CloseWindow(HWND window);
+void Close(HWND window);
 
 // The common dialogs (#32770): the file name box of an open or save dialog, its confirm and
 // cancel, and the text and OK of a message box.
@@ -91,6 +91,26 @@ void ConfirmFileDialog(HWND dialog, const std::wstring& name);
 void CancelDialog(HWND dialog);
 std::wstring MessageText(HWND box);
 void PressOk(HWND box);
+
+// Holds every thread of a process and lets them go again, so that what it last drew stays on
+// screen to be looked at (its windows answer no message meanwhile). Holding again is cheap,
+// so a program can be let run in short steps.
+class Freezer {
+public:
+  explicit Freezer(DWORD pid);  // takes the threads the process has now
+  ~Freezer();                   // lets them go
+  Freezer(const Freezer&) = delete;
+  Freezer& operator=(const Freezer&) = delete;
+  void Hold();
+  void Release();
+
+private:
+  std::vector<HANDLE> threads_;
+  bool held_ = false;
+};
+
+// The colours of one row of screen pixels, `y` and `left`..`right` in screen coordinates.
+std::vector<COLORREF> ScreenRow(int y, int left, int right);
 
 // Screenshot of the X display the tests run on (ImageMagick's import), into a Unix path.
 bool Screenshot(const std::string& unixPath);

@@ -1,0 +1,113 @@
+#include "E2eSupport.h"
+
+#include "BuildSettings.h"
+#include "MainWindowLayout.h"
+
+namespace orv::e2e {
+
+void PrepareDriver() {
+  static const bool done = [] {
+    BeDpiAware();
+    UseVirtualDesktop(kDesktop, 1024, 768);
+    return true;
+  }();
+  (void)done;
+}
+
+std::wstring OrvandelExe() { return test::BuildPath(L"Orvandel.exe"); }
+
+Machine::Machine()
+    : temp(root / L"Temp"), allUsers(root / L"ProgramData"), current(root / L"Work"), licences(root / L"Licences") {
+  for (const auto& folder : {temp, allUsers, current, licences}) test::MakeFolders(folder);
+}
+
+std::wstring Machine::AddLicence(const std::wstring& sample) const {
+  const std::wstring path = licences + L"\\" + sample;
+  CopyFileW(test::SourcePath(L"samples\\" + sample).c_str(), path.c_str(), FALSE);
+  return path;
+}
+
+StartOptions Machine::Options() const {
+  StartOptions options;
+  options.exe = OrvandelExe();
+  options.currentFolder = current;
+  options.environment = {{L"TEMP", temp}, {L"TMP", temp}, {L"ALLUSERSPROFILE", allUsers}};
+  options.desktop = kDesktop;
+  return options;
+}
+
+MainWindow::MainWindow(HWND main)
+    : window(main),
+      open(ChildById(main, 1002)),
+      decode(ChildById(main, 1003)),
+      autoSave(ChildById(main, 1004)),
+      save(ChildById(main, 1005)),
+      about(ChildById(main, 1006)),
+      pathLabel(ChildById(main, 1010)),
+      pane(ChildById(main, 1011)),
+      version(ChildById(main, test::kLabel2Id)),
+      credit(ChildById(main, test::kLinkLabel1Id)) {}
+
+HWND WaitMainWindow(const Program& program) { return WaitWindow(program.Pid(), L"TfMain", L"Orvandel"); }
+
+std::wstring WaitPane(const MainWindow& main, bool (*done)(const std::wstring& text)) {
+  std::wstring text;
+  WaitUntil([&] {
+    text = Text(main.pane);
+    return done(text);
+  });
+  return text;
+}
+
+std::wstring Legend() {
+  return L"\r\n\r\n\r\n"
+         L"Легенда:\r\n"
+         L"   \r\n"
+         L"   Кнопка \"Open\" - выбор файла программной лицензии (*.lic).\r\n"
+         L"   Кнопка \"DecodeLicenseData\" - получение информации из выбранного файла.\r\n"
+         L"   Кнопка \"SaveResult\" - сохранить полученную информацию в текстовый файл.\r\n"
+         L"\r\n"
+         L"   \r\n"
+         L"   Установленная v (галочка) активирует автосохранение полученной информации\r\n"
+         L"     в текстовый файл. По-умолчанию текстовый файл сохраняется в каталоге \r\n"
+         L"     выбранного файла программной лицензии.\r\n"
+         L"  \r\n"
+         L"\r\n";
+}
+
+std::wstring ShopReport() {
+  return L"\r\n\r\n"
+         L"Использованный PIN-код : 123-456-789-012-345\r\n"
+         L"Регистрационный номер   : 8100123456\r\n"
+         L"\r\n\r\n"
+         L"Регистрационная информация лицензии 123456789012345-8100123456:\r\n"
+         L"  Организация: ООО \"Ромашка\"\r\n"
+         L"  ИНН: 7701234567\r\n"
+         L"  Адрес: 101000, г. Москва, ул. Мясницкая, д. 1\r\n"
+         L"  Ответственный: Иванов Иван Иванович\r\n"
+         L"  Продукт: 1С:Предприятие 8 ПРОФ. Клиентская лицензия на 5 рабочих мест\r\n"
+         L"  Дата получения: 12.03.2024\r\n"
+         L"  Компьютер: OFFICE-PC-01\r\n"
+         L"\r\n\r\n";
+}
+
+std::wstring AutoSaveLine(const std::wstring& reportPath) {
+  return L"Автосохранение полученной информации в файл - " + reportPath + L"\r\n";
+}
+
+std::wstring DecodingErrorText(const std::wstring& licenceFileName) {
+  return L"Ошибка декодирования файла лицензии - " + licenceFileName +
+         L" . . . \r\n\r\n\r\n"
+         L"   - Возможно Файл *.lic поврежден и в таком случае возможности считать информацию из него не возможно."
+         L"\r\n\r\n"
+         L"   - Возможно версии Ring, License-tools устарели с момента релиза программы. Необходимо написать на " +
+         std::wstring(settings::kContactEmail) + L" с просьбой обновления.\r\n";
+}
+
+std::string ShotPath(const std::string& name) {
+  const std::string folder = std::string(ORVANDEL_BINARY_DIR) + "/e2e-shots";
+  test::MakeFolders(test::WinPath(folder));
+  return folder + "/" + name + ".png";
+}
+
+}  // namespace orv::e2e

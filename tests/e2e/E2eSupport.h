@@ -1,0 +1,57 @@
+#pragma once
+// What the end-to-end tests share: a scratch machine per started program, the program's
+// main window found through its controls, and the texts a person expects to read.
+#include <windows.h>
+
+#include <string>
+
+#include "Driver.h"
+#include "TestSupport.h"
+
+namespace orv::e2e {
+
+inline constexpr const wchar_t* kDesktop = L"orvandel-e2e";
+
+// DPI-aware, on the tests' virtual desktop. First thing in every test.
+void PrepareDriver();
+
+std::wstring OrvandelExe();
+
+// TEMP, ALLUSERSPROFILE and a current folder of its own for one program, and a folder of
+// licence files; all removed afterwards.
+struct Machine {
+  Machine();
+  std::wstring WorkingFolder() const { return temp + L"\\tmp-1voro"; }
+  std::wstring Library() const { return current + L"\\7z.dll"; }
+  std::wstring RingConfig() const { return allUsers + L"\\1C\\1CE\\ring-commands.cfg"; }
+  // A sample of samples/ copied into the licence folder; its full path.
+  std::wstring AddLicence(const std::wstring& sample) const;
+  // Orvandel.exe started on this machine.
+  StartOptions Options() const;
+
+  test::ScratchFolder root{L"e2e"};
+  std::wstring temp, allUsers, current, licences;
+};
+
+// The main window and its controls (IDs follow the layout's rows).
+struct MainWindow {
+  explicit MainWindow(HWND window);
+  HWND window, open, decode, autoSave, save, about, pathLabel, pane, version, credit;
+};
+
+// The program's main window once it is shown; nullptr after the time limit.
+HWND WaitMainWindow(const Program& program);
+
+// Waits until the pane's text stops changing and `done` holds for it.
+std::wstring WaitPane(const MainWindow& main, bool (*done)(const std::wstring& text));
+
+// The texts of the report pane.
+std::wstring Legend();
+std::wstring ShopReport();
+std::wstring AutoSaveLine(const std::wstring& reportPath);
+std::wstring DecodingErrorText(const std::wstring& licenceFileName);
+
+// Where screenshots go: <build>/e2e-shots/<name>.png (a Unix path).
+std::string ShotPath(const std::string& name);
+
+}  // namespace orv::e2e

@@ -1,0 +1,39 @@
+// Started at 144 DPI (this program runs in a prefix of its own set to it): every length of
+// the layout is scaled by 1.5, rounded as MulDiv rounds.
+#include <gtest/gtest.h>
+
+#include "E2eSupport.h"
+#include "MainWindowLayout.h"
+
+using namespace orv;
+using namespace orv::e2e;
+using test::Utf8;
+
+TEST(HighDpi, EveryLengthOfTheMainWindowIsScaledByOneAndAHalf) {
+  PrepareDriver();
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  ASSERT_EQ(dpi, 144) << "this test runs in the 144 DPI prefix";
+  Machine machine;
+  Program program(machine.Options());
+  const HWND window = WaitMainWindow(program);
+  ASSERT_NE(window, nullptr);
+  const SIZE client = ClientSize(window);
+  EXPECT_EQ(client.cx, test::kMainClient144.cx);
+  EXPECT_EQ(client.cy, test::kMainClient144.cy);
+  for (const auto& row : test::kMainWindowLayout) {
+    SCOPED_TRACE(Utf8(row.name));
+    const HWND control = ChildById(window, row.id);
+    const HWND parent = std::wstring_view(row.parent) == L"fMain" ? window : GetParent(control);
+    const RECT r = RectIn(control, parent);
+    EXPECT_EQ(r.left, row.at144.left);
+    EXPECT_EQ(r.top, row.at144.top);
+    EXPECT_EQ(r.right - r.left, row.at144.right);
+    EXPECT_EQ(r.bottom - r.top, row.at144.bottom);
+  }
+  Sleep(300);
+  EXPECT_TRUE(Screenshot(ShotPath("main-window-144dpi")));
+  Close(window);
+  EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
+}

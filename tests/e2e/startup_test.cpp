@@ -1,0 +1,212 @@
+// Starting the program: the splash while the tools are put in place, the main window's first
+// state, one instance per logon, the show command, and a start-up that fails.
+#include <gtest/gtest.h>
+
+#include "E2eSupport.h"
+#include "MainWindowLayout.h"
+#include "system/Win32Error.h"
+
+using namespace orv;
+using namespace orv::e2e;
+using test::Utf8;
+
+namespace {
+
+// How far the bar is filled: the rightmost column that differs from the empty bar.
+double Filled(const std::vector<COLORREF>& row, const std::vector<COLORREF>& empty) {
+  int last = -1;
+  for (size_t x = 2; x + 2 < row.size(); ++x)
+    if (row[x] != empty[x]) last = static_cast<int>(x);
+  return last < 0 ? 0.0 : static_cast<double>(last + 3) / static_cast<double>(row.size());
+}
+
+bool CenteredInWorkArea(HWND window) {
+  RECT r, work;
+  GetWindowRect(window, &r);
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  return std::abs((r.left - work.left) - (work.right - r.right)) <= 1 &&
+         std::abs((r.top - work.top) - (work.bottom - r.bottom)) <= 1;
+}
+
+std::string Hex8Tail(const std::wstring& text, const std::wstring& head) {
+  return text.size() >= head.size() + 8 ? Utf8(text.substr(head.size(), 8)) : "";
+}
+
+}  // namespace
+
+TEST(Startup, TheSplashShowsWhileTheToolsArePutInPlaceAndItsBarFollowsTheExtraction) {
+  PrepareDriver();
+  Machine machine;
+  Program program(machine.Options());
+  const HWND splash = WaitWindow(program.Pid(), L"TfSplashScreen");
+  ASSERT_NE(splash, nullptr) << "the splash screen is shown";
+  const HWND bar = Child(splash, L"msctls_progress32");
+  RECT at;
+  GetWindowRect(bar, &at);
+  const int middle = (at.top + at.bottom) / 2;
+  std::vector<COLORREF> empty;
+  std::vector<double> filled;
+  bool shot = false;
+  // Held while it is looked at: the program answers nothing meanwhile, but what it drew stays.
+  Freezer frozen(program.Pid());
+  {
+    frozen.Hold();
+    EXPECT_FALSE(GetWindowLongPtrW(splash, GWL_STYLE) & (WS_CAPTION | WS_BORDER | WS_THICKFRAME)) << "caption-less";
+    const SIZE client = ClientSize(splash);
+    EXPECT_EQ(client.cx, 325);
+    EXPECT_EQ(client.cy, 128);
+    EXPECT_TRUE(CenteredInWorkArea(splash));
+    EXPECT_NE(Child(splash, L"Static", L"Orvandel"), nullptr);
+    EXPECT_NE(Child(splash, L"Static", L"ver. 1.0.0.4"), nullptr);
+    const HWND logo = Child(splash, L"OrvImage");
+    ASSERT_NE(logo, nullptr) << "the logo";
+    const RECT logoAt = RectIn(logo, splash);
+    EXPECT_EQ(logoAt.left, 8);
+    EXPECT_EQ(logoAt.top, 8);
+    EXPECT_EQ(logoAt.right - logoAt.left, 90);
+    const RECT barAt = RectIn(bar, splash);
+    EXPECT_EQ(barAt.left, 8);
+    EXPECT_EQ(barAt.top, 104);
+    EXPECT_EQ(barAt.right - barAt.left, 309);
+    empty = ScreenRow(middle, at.left, at.right);
+  }
+  // Let it run in short steps, looking at the bar in between.
+  bool loopRunningWhenFull = false;
+  for (;;) {
+    frozen.Release();
+    frozen.Hold();
+    if (!IsWindow(splash) || !IsWindowVisible(splash)) break;
+    filled.push_back(Filled(ScreenRow(middle, at.left, at.right), empty));
+    if (!shot && filled.back() >= 0.95) {
+      loopRunningWhenFull = !TopWindows(program.Pid(), L"TfMain").empty();
+      // What Wine drew reaches the X display a moment later.
+      frozen.Release();
+      Sleep(30);
+      frozen.Hold();
+      if (IsWindowVisible(splash)) shot = Screenshot(ShotPath("splash"));
+    }
+  }
+  frozen.Release();
+  ASSERT_FALSE(filled.empty());
+  EXPECT_EQ(filled.front(), 0.0) << "the bar is empty when deployment starts";
+  EXPECT_TRUE(std::is_sorted(filled.begin(), filled.end())) << "the bar only grows";
+  EXPECT_GE(filled.back(), 0.95) << "full when the extraction is done";
+  EXPECT_TRUE(shot) << "a screenshot of the splash during deployment";
+  EXPECT_FALSE(loopRunningWhenFull) << "the bar showed its progress before any message was dispatched";
+  // The stand-in archive holds one big file, so the bar goes from empty to full in one report:
+  // that its maximum is the unpacked total is checked with the splash itself in gui_tests.
+  EXPECT_NE(WaitMainWindow(program), nullptr);
+}
+
+TEST(Startup, TheMainWindowOpensAsItsTableSays) {
+  PrepareDriver();
+  Machine machine;
+  Program program(machine.Options());
+  const HWND window = WaitMainWindow(program);
+  ASSERT_NE(window, nullptr);
+  const MainWindow main(window);
+  EXPECT_TRUE(TopWindows(program.Pid(), L"TfSplashScreen").empty()) << "the splash is gone";
+  EXPECT_EQ(Utf8(WaitPane(main, [](const std::wstring& t) { return !t.empty(); })), Utf8(Legend()));
+  EXPECT_TRUE(WaitUntil([&] { return FocusOf(window) == main.pane; })) << "the pane has the focus";
+  EXPECT_FALSE(Enabled(main.decode));
+  EXPECT_FALSE(Enabled(main.save));
+  EXPECT_TRUE(Enabled(main.open));
+  EXPECT_TRUE(Enabled(main.about));
+  EXPECT_TRUE(Checked(main.autoSave));
+  EXPECT_EQ(Text(main.pathLabel), L"");
+  EXPECT_EQ(Text(main.open), L"Open");
+  EXPECT_EQ(Text(main.decode), L"DecodeLicenseData");
+  EXPECT_EQ(Text(main.save), L"SaveResult");
+  EXPECT_EQ(Text(main.about), L"?");
+  EXPECT_EQ(Text(main.version), L" ( ver. 1.0.0.4)");
+  EXPECT_TRUE(CenteredInWorkArea(window));
+  const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+  EXPECT_TRUE((style & WS_MINIMIZEBOX) && (style & WS_SYSMENU));
+  EXPECT_FALSE(style & (WS_MAXIMIZEBOX | WS_THICKFRAME));
+  const SIZE client = ClientSize(window);
+  EXPECT_EQ(client.cx, test::kMainClient96.cx);
+  EXPECT_EQ(client.cy, test::kMainClient96.cy);
+  for (const auto& row : test::kMainWindowLayout) {
+    SCOPED_TRACE(Utf8(row.name));
+    const HWND control = ChildById(window, row.id);
+    const HWND parent = std::wstring_view(row.parent) == L"fMain" ? window : GetParent(control);
+    const RECT r = RectIn(control, parent);
+    EXPECT_EQ(r.left, row.at96.left);
+    EXPECT_EQ(r.top, row.at96.top);
+    EXPECT_EQ(r.right - r.left, row.at96.right);
+    EXPECT_EQ(r.bottom - r.top, row.at96.bottom);
+  }
+}
+
+TEST(Startup, AnErrorThatEndsStartUpShowsTheApplicationErrorBoxAndExitsWithOne) {
+  PrepareDriver();
+  struct Case {
+    const char* what;
+    bool folderInTheLibrarysWay;
+    bool missingTemp;
+  } cases[] = {{"a folder where the library is written", true, false}, {"TEMP names a missing folder", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine machine;
+    StartOptions options = machine.Options();
+    std::wstring message;
+    if (c.folderInTheLibrarysWay) {
+      CreateDirectoryW(machine.Library().c_str(), nullptr);
+      message = L"Cannot create file \"" + machine.Library() + L"\". " + SystemErrorMessage(ERROR_ACCESS_DENIED);
+    }
+    const std::wstring missing = machine.root / L"Missing";
+    if (c.missingTemp) {
+      options.environment[0].second = missing;
+      message = L"Cannot create file \"" + missing + L"\\tools\". " + SystemErrorMessage(ERROR_PATH_NOT_FOUND);
+    }
+    Program program(options);
+    const HWND box = WaitDialog(program.Pid(), L"Application Error");
+    ASSERT_NE(box, nullptr);
+    const std::wstring text = MessageText(box);
+    const std::wstring head = L"Exception EFCreateError in module Orvandel.exe at ";
+    EXPECT_EQ(Utf8(text.substr(0, head.size())), Utf8(head));
+    const std::string offset = Hex8Tail(text, head);
+    EXPECT_EQ(offset.find_first_not_of("0123456789ABCDEF"), std::string::npos) << offset;
+    EXPECT_NE(offset, "00000000") << "the raise site inside the program";
+    EXPECT_EQ(text.size() > head.size() + 8 ? Utf8(text.substr(head.size() + 8)) : "",
+              Utf8(L".\r\n" + message + L".\r\n"));
+    EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr) << "no owner";
+    const HWND splash = WaitWindow(program.Pid(), L"TfSplashScreen", nullptr, 1s);
+    EXPECT_NE(splash, nullptr) << "the splash stays on screen";
+    EXPECT_FALSE(splash && IsWindowEnabled(splash)) << "disabled under the task-modal box";
+    EXPECT_TRUE(TopWindows(program.Pid(), L"TfMain").empty()) << "the main window is never created";
+    PressOk(box);
+    EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(1));
+    if (c.missingTemp) {
+      EXPECT_TRUE(test::Exists(machine.Library())) << "nothing deployed so far is removed";
+      Program next(machine.Options());
+      EXPECT_NE(WaitMainWindow(next), nullptr) << "the next start runs normally";
+      Close(WaitMainWindow(next));
+      EXPECT_EQ(next.WaitExit(), std::optional<DWORD>(0));
+    }
+  }
+}
+
+TEST(Startup, TheShowCommandOfTheStartIsHonouredForMaximizedAndMinimized) {
+  PrepareDriver();
+  struct Case {
+    WORD command;
+    bool zoomed, iconic;
+  } cases[] = {{SW_SHOWMAXIMIZED, true, false},
+               {SW_SHOWMINNOACTIVE, false, true},
+               {SW_SHOWMINIMIZED, false, false},
+               {SW_HIDE, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    Machine machine;
+    StartOptions options = machine.Options();
+    options.showCommand = c.command;
+    Program program(options);
+    const HWND window = WaitMainWindow(program);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(static_cast<bool>(IsZoomed(window)), c.zoomed);
+    EXPECT_EQ(static_cast<bool>(IsIconic(window)), c.iconic);
+    Close(window);
+    EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
+  }
+}
