@@ -24,7 +24,7 @@ bool IsAlreadyRunning() {
 
 int Start() {
   HardenDllSearch();
-  App();
+  App();  // the application object: icon and title
   if (IsAlreadyRunning()) return 0;
 
   // Outside the try: the splash stays on screen, disabled, under the error box.

@@ -298,8 +298,8 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case 0x02E0: {  // WM_DPICHANGED: the window moved to a monitor of another DPI
       dpi_ = HIWORD(wParam);
       const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
       MakeFonts();
-      Resize(suggested.left, suggested.top);
       Arrange();
       return 0;
     }
