@@ -31,13 +31,13 @@ std::unique_ptr<Control> MakeControl(Form& form, const ControlRow& row) {
   throw std::logic_error("unknown control kind");
 }
 
-HFONT MakeFont(const FontSpec& spec, int dpi) {
+HFONT MakeFont(const FontSpec& fontRow, int dpi) {
   LOGFONTW font{};
-  font.lfHeight = -Scale(spec.height, dpi);
-  font.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
-  font.lfCharSet = spec.charset;
+  font.lfHeight = -Scale(fontRow.height, dpi);
+  font.lfWeight = fontRow.bold ? FW_BOLD : FW_NORMAL;
+  font.lfCharSet = fontRow.charset;
   font.lfQuality = DEFAULT_QUALITY;
-  lstrcpynW(font.lfFaceName, spec.face, LF_FACESIZE);
+  lstrcpynW(font.lfFaceName, fontRow.face, LF_FACESIZE);
   return CreateFontIndirectW(&font);
 }
 
@@ -102,7 +102,7 @@ Form::Form(const FormRow& form, std::span<const ControlRow> controls) : row_(for
 Form::~Form() {
   App().RemoveForm(this);
   if (Handle()) DestroyWindow(Handle());
-  for (const auto& [spec, font] : fonts_) DeleteObject(font);
+  for (const auto& [fontRow, font] : fonts_) DeleteObject(font);
 }
 
 Control* Form::Find(std::wstring_view name) const {
@@ -115,11 +115,11 @@ void Form::MakeFonts() {
   std::map<const FontSpec*, HFONT> fonts;
   fonts[nullptr] = MakeFont(row_.font, dpi_);
   for (const auto& control : controls_)
-    if (const FontSpec* spec = control->Row().font; spec && !fonts.count(spec)) fonts[spec] = MakeFont(*spec, dpi_);
+    if (const FontSpec* fontRow = control->Row().font; fontRow && !fonts.count(fontRow)) fonts[fontRow] = MakeFont(*fontRow, dpi_);
   for (const auto& control : controls_)
     SendMessageW(control->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(fonts[control->Row().font]), FALSE);
   // The controls hold the new fonts now; the old ones may go.
-  for (const auto& [spec, font] : fonts_) DeleteObject(font);
+  for (const auto& [fontRow, font] : fonts_) DeleteObject(font);
   fonts_ = std::move(fonts);
 }
 

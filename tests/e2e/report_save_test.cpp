@@ -67,6 +67,15 @@ std::string BytesOnceWritten(const std::wstring& path, const std::string& expect
 bool HasAutoSave(const std::wstring& text) { return text.find(L"Автосохранение") != std::wstring::npos; }
 bool HasAbout(const std::wstring& text) { return text.ends_with(AboutText() + L"\r\n"); }
 
+// "Open" a licence and decode it: the pane once the report has been auto-saved.
+std::wstring OpenAndDecode(const Program& program, const MainWindow& main, const std::wstring& path) {
+  OpenLicence(program, main, path);
+  Click(main.decode);
+  const std::wstring pane = WaitPane(main, HasAutoSave);
+  EXPECT_TRUE(WaitUntil([&] { return Enabled(main.save); })) << "SaveResult is enabled after a decode";
+  return pane;
+}
+
 }  // namespace
 
 TEST(ReportSaving, SaveResultProposesTheLicencesNameAndFolderAndSavesThePaneAsItIs) {
@@ -74,11 +83,7 @@ TEST(ReportSaving, SaveResultProposesTheLicencesNameAndFolderAndSavesThePaneAsIt
   const HWND window = WaitMainWindow(s.program);
   ASSERT_NE(window, nullptr);
   const MainWindow main(window);
-  const std::wstring shop = s.machine.AddLicence(L"shop.lic");
-  OpenLicence(s.program, main, shop);
-  Click(main.decode);
-  const std::wstring pane = WaitPane(main, HasAutoSave);
-  ASSERT_TRUE(WaitUntil([&] { return Enabled(main.save); }));
+  const std::wstring pane = OpenAndDecode(s.program, main, s.machine.AddLicence(L"shop.lic"));
 
   // First press: the proposal, then a name typed into another folder, without an extension.
   std::wstring proposed;
@@ -135,10 +140,7 @@ TEST(VersionReport, QuestionMarkShowsTheToolsVersionsAndSaveResultThenSavesThatR
   ASSERT_NE(window, nullptr);
   const MainWindow main(window);
   const std::wstring seven = s.machine.AddLicence(L"seven.lic");
-  OpenLicence(s.program, main, seven);
-  Click(main.decode);
-  WaitPane(main, HasAutoSave);
-  ASSERT_TRUE(WaitUntil([&] { return Enabled(main.save); }));
+  OpenAndDecode(s.program, main, seven);
 
   Click(main.about);
   EXPECT_EQ(Utf8(WaitPane(main, HasAbout)), Utf8(StandinVersionReport()));

@@ -56,6 +56,9 @@ std::string Utf8(const std::wstring& text);
 // Windows-1251 bytes of a UTF-8 literal, for comparing file bytes (independent of the ACP).
 std::string Cp1251(const std::string& utf8);
 
+// What the stand-in's `license info` prints for samples/shop.lic.
+std::wstring ShopInfo();
+
 // The stand-in tools in `workingFolder` (ending with "\") and a ring-commands.cfg naming its
 // license-tools module in `allUsers`\1C\1CE, as deployment leaves them.
 void InstallStandinTools(const std::wstring& workingFolder, const std::wstring& allUsers);

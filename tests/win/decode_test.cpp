@@ -62,15 +62,7 @@ std::wstring Report(const std::wstring& groupedPin, const std::wstring& number, 
          L"\r\n\r\n";
 }
 
-const std::wstring kShopInfo =
-    L"Регистрационная информация лицензии 123456789012345-8100123456:\r\n"
-    L"  Организация: ООО \"Ромашка\"\r\n"
-    L"  ИНН: 7701234567\r\n"
-    L"  Адрес: 101000, г. Москва, ул. Мясницкая, д. 1\r\n"
-    L"  Ответственный: Иванов Иван Иванович\r\n"
-    L"  Продукт: 1С:Предприятие 8 ПРОФ. Клиентская лицензия на 5 рабочих мест\r\n"
-    L"  Дата получения: 12.03.2024\r\n"
-    L"  Компьютер: OFFICE-PC-01\r\n";
+const std::wstring kShopInfo = ShopInfo();
 
 }  // namespace
 
