@@ -1,5 +1,9 @@
 #include "E2eSupport.h"
 
+#include <gtest/gtest.h>
+
+#include <string_view>
+
 #include "BuildSettings.h"
 #include "MainWindowLayout.h"
 
@@ -49,6 +53,23 @@ MainWindow::MainWindow(HWND main)
       credit(ChildById(main, test::kLinkLabel1Id)) {}
 
 HWND WaitMainWindow(const Program& program) { return WaitWindow(program.Pid(), L"TfMain", L"Orvandel"); }
+
+void ExpectMainWindowLayout(HWND window, int dpi) {
+  const bool scaled = dpi == 144;
+  const SIZE client = ClientSize(window), expected = scaled ? test::kMainClient144 : test::kMainClient96;
+  EXPECT_EQ(client.cx, expected.cx);
+  EXPECT_EQ(client.cy, expected.cy);
+  for (const auto& row : test::kMainWindowLayout) {
+    SCOPED_TRACE(test::Utf8(row.name));
+    const HWND control = ChildById(window, row.id);
+    const HWND parent = std::wstring_view(row.parent) == L"fMain" ? window : GetParent(control);
+    const RECT r = RectIn(control, parent), want = scaled ? row.at144 : row.at96;
+    EXPECT_EQ(r.left, want.left);
+    EXPECT_EQ(r.top, want.top);
+    EXPECT_EQ(r.right - r.left, want.right);
+    EXPECT_EQ(r.bottom - r.top, want.bottom);
+  }
+}
 
 std::wstring WaitPane(const MainWindow& main, bool (*done)(const std::wstring& text)) {
   std::wstring text;

@@ -42,6 +42,10 @@ struct MainWindow {
 // The program's main window once it is shown; nullptr after the time limit.
 HWND WaitMainWindow(const Program& program);
 
+// The client area and every control's place and size as the layout table gives them at
+// 96 or 144 DPI.
+void ExpectMainWindowLayout(HWND window, int dpi);
+
 // Waits until the pane's text stops changing and `done` holds for it.
 std::wstring WaitPane(const MainWindow& main, bool (*done)(const std::wstring& text));
 

@@ -19,19 +19,7 @@ TEST(HighDpi, EveryLengthOfTheMainWindowIsScaledByOneAndAHalf) {
   Program program(machine.Options());
   const HWND window = WaitMainWindow(program);
   ASSERT_NE(window, nullptr);
-  const SIZE client = ClientSize(window);
-  EXPECT_EQ(client.cx, test::kMainClient144.cx);
-  EXPECT_EQ(client.cy, test::kMainClient144.cy);
-  for (const auto& row : test::kMainWindowLayout) {
-    SCOPED_TRACE(Utf8(row.name));
-    const HWND control = ChildById(window, row.id);
-    const HWND parent = std::wstring_view(row.parent) == L"fMain" ? window : GetParent(control);
-    const RECT r = RectIn(control, parent);
-    EXPECT_EQ(r.left, row.at144.left);
-    EXPECT_EQ(r.top, row.at144.top);
-    EXPECT_EQ(r.right - r.left, row.at144.right);
-    EXPECT_EQ(r.bottom - r.top, row.at144.bottom);
-  }
+  ExpectMainWindowLayout(window, 144);
   Sleep(300);
   EXPECT_TRUE(Screenshot(ShotPath("main-window-144dpi")));
   Close(window);

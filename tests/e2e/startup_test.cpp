@@ -123,19 +123,7 @@ TEST(Startup, TheMainWindowOpensAsItsTableSays) {
   const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
   EXPECT_TRUE((style & WS_MINIMIZEBOX) && (style & WS_SYSMENU));
   EXPECT_FALSE(style & (WS_MAXIMIZEBOX | WS_THICKFRAME));
-  const SIZE client = ClientSize(window);
-  EXPECT_EQ(client.cx, test::kMainClient96.cx);
-  EXPECT_EQ(client.cy, test::kMainClient96.cy);
-  for (const auto& row : test::kMainWindowLayout) {
-    SCOPED_TRACE(Utf8(row.name));
-    const HWND control = ChildById(window, row.id);
-    const HWND parent = std::wstring_view(row.parent) == L"fMain" ? window : GetParent(control);
-    const RECT r = RectIn(control, parent);
-    EXPECT_EQ(r.left, row.at96.left);
-    EXPECT_EQ(r.top, row.at96.top);
-    EXPECT_EQ(r.right - r.left, row.at96.right);
-    EXPECT_EQ(r.bottom - r.top, row.at96.bottom);
-  }
+  ExpectMainWindowLayout(window, 96);
 }
 
 TEST(Startup, AnErrorThatEndsStartUpShowsTheApplicationErrorBoxAndExitsWithOne) {
