@@ -1,24 +1,36 @@
 # make test: set-up if needed, build, run every test (native and under Wine) through CTest.
 # make run:  set-up if needed, build, start Orvandel under Wine.
+# Two Windows flavours are built: win32 (i686, the program that ships) and win64 (x86-64, the
+# same code, for machines that cannot execute 32-bit code). make test runs those that run here.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+FLAVOURS ?= win32 win64
+# ccache, where set-up installed it; relative to the tree, so clones and worktrees share it.
+export CCACHE_BASEDIR := $(CURDIR)
+LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+arch_win32 := i686
+arch_win64 := x86_64
 
-.PHONY: all setup build test run bench clean
+# build-win32 and build-win64 come from the pattern rule, which make skips for .PHONY names.
+.PHONY: all setup build build-native test run bench clean
 
 all: build
 
 setup:
 	@bash scripts/setup.sh
 
-build: setup
-	cmake -S . -B $(BUILD)/native -DCMAKE_BUILD_TYPE=Release >/dev/null
+build: setup build-native $(addprefix build-,$(FLAVOURS))
+
+build-native: setup
+	cmake -S . -B $(BUILD)/native -DCMAKE_BUILD_TYPE=Release $(LAUNCHER) >/dev/null
 	cmake --build $(BUILD)/native -j$(JOBS)
-	cmake -S . -B $(BUILD)/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
-	cmake --build $(BUILD)/win32 -j$(JOBS)
-	@printf 'subdirs("native")\nsubdirs("win32")\n' > $(BUILD)/CTestTestfile.cmake
+
+build-win%: setup
+	cmake -S . -B $(BUILD)/win$* -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$(arch_win$*).cmake -DCMAKE_BUILD_TYPE=Release $(LAUNCHER) >/dev/null
+	cmake --build $(BUILD)/win$* -j$(JOBS)
 
 test: build
-	bash scripts/test-env.sh $(BUILD)/win32/wineprefix ctest --test-dir $(BUILD) --output-on-failure $(CTEST_ARGS)
+	bash scripts/test-env.sh $(BUILD) bash scripts/run-tests.sh $(BUILD) $(CTEST_ARGS)
 
 run: build
 	bash scripts/run.sh $(BUILD)

@@ -6,10 +6,13 @@ set -euo pipefail
 build=$(realpath -m "${1:-build}")
 rounds=${2:-7}
 root=$(cd "$(dirname "$0")/.." && pwd)
-sevenzip=${ORVANDEL_CACHE:-/var/cache/orvandel}/current/7zz.exe
+flavour=$(bash "$root/scripts/flavour.sh")
+arch=$([ "$flavour" = win64 ] && echo x86_64 || echo i686)
+sevenzip=${ORVANDEL_CACHE:-/var/cache/orvandel}/current/$arch/7zz.exe
+echo "bench: the $flavour flavour"
 
-cmake --build "$build/win32" --target deploy_bench -j2
-bench="$build/win32/bench"
+cmake --build "$build/$flavour" --target deploy_bench -j2
+bench="$build/$flavour/bench"
 # The scratch folder (TEMP, ALLUSERSPROFILE, current directory, 7zz output); on tmpfs
 # (ORVANDEL_BENCH_SCRATCH=/dev/shm/...) the figures leave the disk out.
 scratch=${ORVANDEL_BENCH_SCRATCH:-$bench/scratch}
@@ -17,6 +20,6 @@ rm -rf "$scratch" && mkdir -p "$scratch"
 trap 'rm -rf "$scratch"' EXIT
 win() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
 python3 -c 'import sys, zipfile; i = zipfile.ZipFile(sys.argv[1]).infolist(); f = [x for x in i if not x.is_dir()]; print(f"archive: {len(i)} entries, {sum(x.file_size for x in f):,} bytes unpacked, {sum(x.compress_size for x in f):,} packed")' "$bench/payload.zip"
-bash "$root/scripts/test-env.sh" "$build/win32/wineprefix" \
-  "$root/scripts/wine-run.sh" "$build/win32/wineprefix" "$bench/deploy_bench.exe" \
+bash "$root/scripts/test-env.sh" --only="$flavour" "$build" \
+  "$root/scripts/wine-run.sh" --arch="$arch" "$build/$flavour/wineprefix" "$bench/deploy_bench.exe" \
   "$(win "$scratch")" "$(win "$bench/payload.zip")" "$(win "$sevenzip")" "$rounds"

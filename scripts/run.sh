@@ -6,7 +6,9 @@
 set -euo pipefail
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
-win=$root/$build/win32
+flavour=$(bash "$root/scripts/flavour.sh")
+arch=--arch=$([ "$flavour" = win64 ] && echo x86_64 || echo i686)
+win=$root/$build/$flavour
 exe=$win/Orvandel.exe
 [ -f "$exe" ] || { echo "run: $exe is missing: make build first" >&2; exit 1; }
 
@@ -20,16 +22,16 @@ winexe="Z:${exe//\//\\}"
 cd "$work"
 
 if [ -n "${DISPLAY:-}" ] && xdotool getdisplaygeometry >/dev/null 2>&1; then
-  echo "run: Orvandel on $DISPLAY"
-  exec "$wine_in_prefix" "$prefix" 96 explorer /desktop=Orvandel,1024x768 "$winexe"
+  echo "run: Orvandel ($flavour) on $DISPLAY"
+  exec "$wine_in_prefix" "$arch" "$prefix" 96 explorer /desktop=Orvandel,1024x768 "$winexe"
 fi
 
 shot=$win/run-screenshot.png
-export ORVANDEL_RUN_SHOT=$shot ORVANDEL_RUN_PREFIX=$prefix ORVANDEL_RUN_WINE=$wine_in_prefix ORVANDEL_RUN_EXE=$winexe
-echo "run: no display; starting Orvandel under Xvfb"
-bash "$root/scripts/test-env.sh" "$prefix" bash -c '
+export ORVANDEL_RUN_SHOT=$shot ORVANDEL_RUN_ARCH=$arch ORVANDEL_RUN_PREFIX=$prefix ORVANDEL_RUN_WINE=$wine_in_prefix ORVANDEL_RUN_EXE=$winexe
+echo "run: no display; starting Orvandel ($flavour) under Xvfb"
+bash "$root/scripts/test-env.sh" --only="$flavour" "$root/$build" bash -c '
   set -u
-  "$ORVANDEL_RUN_WINE" "$ORVANDEL_RUN_PREFIX" 96 explorer /desktop=Orvandel,1024x768 "$ORVANDEL_RUN_EXE" \
+  "$ORVANDEL_RUN_WINE" "$ORVANDEL_RUN_ARCH" "$ORVANDEL_RUN_PREFIX" 96 explorer /desktop=Orvandel,1024x768 "$ORVANDEL_RUN_EXE" \
     </dev/null >/dev/null 2>&1 &
   started=$!
   for _ in $(seq 300); do [ -f 7z.dll ] && break; sleep 0.1; done
@@ -37,7 +39,7 @@ bash "$root/scripts/test-env.sh" "$prefix" bash -c '
   import -window root "$ORVANDEL_RUN_SHOT"
   # Closed as a person closes it, so the clean-up runs; taskkill must run on that desktop to
   # see the window. The clean-up deletes 7z.dll last but one.
-  "$ORVANDEL_RUN_WINE" "$ORVANDEL_RUN_PREFIX" 96 explorer /desktop=Orvandel,1024x768 taskkill /im Orvandel.exe \
+  "$ORVANDEL_RUN_WINE" "$ORVANDEL_RUN_ARCH" "$ORVANDEL_RUN_PREFIX" 96 explorer /desktop=Orvandel,1024x768 taskkill /im Orvandel.exe \
     </dev/null >/dev/null 2>&1 &
   for _ in $(seq 300); do [ -f 7z.dll ] || break; sleep 0.1; done
   [ -f 7z.dll ] && echo "run: Orvandel did not close" >&2

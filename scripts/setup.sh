@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Brings a Debian machine (as root) to a working toolchain: MinGW-w64 for i686, Wine, Xvfb,
-# ImageMagick, and 7-Zip's 7z.dll (plus 7zz.exe for the benchmark) built for i686 from
-# Debian's 7-Zip source package into a cache outside the source tree. Quick when all is there.
+# Brings a Debian machine (as root) to a working toolchain: MinGW-w64 for i686 and x86-64,
+# Wine, Xvfb, ImageMagick, and 7-Zip's 7z.dll built for both from Debian's 7-Zip source
+# package into a cache outside the source tree, keyed by source version and architecture.
+# 7zz.exe (the benchmark's yardstick) is built only for the architectures this machine can
+# run. Quick when all is there.
 set -euo pipefail
 
 CACHE=${ORVANDEL_CACHE:-/var/cache/orvandel}
-PKGS=(wine wine32:i386 wine64 g++-mingw-w64-i686 mingw-w64-tools xvfb xauth imagemagick
-      fonts-wine xdotool zip unzip python3 cmake make g++ googletest locales)
+here=$(dirname "$(realpath "$0")")
+PKGS=(wine wine32:i386 wine64 g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools xvfb xauth
+      imagemagick fonts-wine xdotool zip unzip python3 cmake make g++ googletest locales ccache)
 
 need_pkgs() {
   dpkg --print-foreign-architectures | grep -qx i386 || return 0
@@ -32,7 +35,7 @@ if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
   locale-gen >/dev/null
 fi
 
-# 7z.dll and 7zz.exe, keyed by the source version.
+# 7z.dll for both architectures, 7zz.exe for those that run here; keyed by the source version.
 src_list=/etc/apt/sources.list.d/orvandel-src.sources
 if [ ! -f "$src_list" ]; then
   sed -e 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$src_list"
@@ -43,25 +46,33 @@ newest() { apt-cache showsrc 7zip 2>/dev/null | awk '/^Version:/{print $2}' | so
 ver=$(newest)
 if [ -z "$ver" ]; then apt-get update -qq; ver=$(newest); fi
 out="$CACHE/7zip-$ver"
-if [ ! -f "$out/7z.dll" ] || [ ! -f "$out/7zz.exe" ]; then
-  echo "setup: building 7z.dll and 7zz.exe from 7zip $ver (about two minutes)"
+
+wanted=()
+for arch in i686 x86_64; do
+  [ -f "$out/$arch/7z.dll" ] || wanted+=("$arch:Format7zF:7z.dll")
+  if [ ! -f "$out/$arch/7zz.exe" ] && "$here/can-run.sh" "$arch" >/dev/null 2>&1; then
+    wanted+=("$arch:Alone2:7zz.exe")
+  fi
+done
+if [ ${#wanted[@]} -gt 0 ]; then
+  echo "setup: building ${wanted[*]} from 7zip $ver (about a minute each)"
   work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
   (cd "$work" && apt-get source --download-only -qq 7zip >/dev/null)
   mkdir -p "$work/src"
   tar -xf "$work"/7zip_*.orig.tar.* -C "$work/src"
   top=$(find "$work/src" -maxdepth 3 -type d -name CPP -printf '%h\n' | head -n 1)
-  mk() {
-    (cd "$top/CPP/7zip/Bundles/$1" &&
+  for item in "${wanted[@]}"; do
+    IFS=: read -r arch bundle file <<<"$item"
+    t=$arch-w64-mingw32
+    (cd "$top/CPP/7zip/Bundles/$bundle" &&
      make -s -j"$(nproc)" -f makefile.gcc IS_MINGW=1 MSYSTEM=1 DISABLE_RAR=1 \
-       CC=i686-w64-mingw32-gcc-posix CXX=i686-w64-mingw32-g++-posix RC=i686-w64-mingw32-windres \
-       O="$work/$1" >"$work/$1.log" 2>&1) || { tail -n 30 "$work/$1.log"; exit 1; }
-  }
-  mk Format7zF
-  mk Alone2
-  mkdir -p "$out"
-  i686-w64-mingw32-strip -o "$out/7z.dll" "$work/Format7zF/7z.dll"
-  i686-w64-mingw32-strip -o "$out/7zz.exe" "$work/Alone2/7zz.exe"
-  rm -rf "$work"
+       CC=$t-gcc-posix CXX=$t-g++-posix RC=$t-windres \
+       O="$work/$arch-$bundle" >"$work/$arch-$bundle.log" 2>&1) ||
+      { tail -n 30 "$work/$arch-$bundle.log"; exit 1; }
+    mkdir -p "$out/$arch"
+    $t-strip -o "$out/$arch/$file" "$work/$arch-$bundle/$file"
+  done
 fi
 ln -sfn "$out" "$CACHE/current"
-echo "setup: ready (7-Zip $ver in $CACHE/current)"
+echo "setup: ready (7-Zip $ver in $CACHE/current: $(cd "$out" && echo */*))"

@@ -1,23 +1,77 @@
 #!/usr/bin/env bash
-# Runs a command (the test run) with what the Windows tests need around it: the project's
-# Wine prefix made ready, one wineserver kept for the whole run, and an X display (Xvfb,
+# Runs a command (the test run, the benchmark, the program) with what the Windows side needs
+# around it: for each Windows flavour built under BUILD that runs on this machine, its Wine
+# prefix made ready and one wineserver kept for the whole run; and an X display (Xvfb,
 # started here) for the tests that open windows.
-#   test-env.sh WINEPREFIX command [args...]
+#   test-env.sh [--only=win32|win64] BUILD command [args...]
+# The command gets ORVANDEL_FLAVOURS, the flavours that run here ("win32 win64" or "win64").
+# A flavour runs when a program of it has actually run in its prefix. When none does, this
+# says why and exits 1 within a minute or so, instead of leaving the tests to hang.
 set -euo pipefail
-export WINEPREFIX=$(realpath -m "$1"); shift
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+only=""
+case ${1:-} in --only=*) only=${1#--only=}; shift ;; esac
+build=$(realpath -m "$1"); shift
 here=$(dirname "$(realpath "$0")")
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-# The prefix is made once, before any test, so no test pays its 15 s.
-"$here/wine-run.sh" "$WINEPREFIX" cmd /c exit 0 >/dev/null 2>&1 || true
+arch_of() { [ "$1" = win64 ] && echo x86_64 || echo i686; }
+probe_of() { echo "$build/$1/tests/helpers/wine_probe.exe"; }
 
-display=""
+# Starts the flavour's probe in its prefix; on failure prints why and returns 1.
+try_flavour() {
+  local flavour=$1 arch why log
+  arch=$(arch_of "$flavour")
+  if ! why=$("$here/can-run.sh" "$arch"); then
+    [ "$arch" = i686 ] && [[ $why == *"does not start"* ]] && why="this machine cannot execute 32-bit code ($why)"
+    echo "$why"
+    return 1
+  fi
+  log=$(mktemp)
+  # Into a file, not a pipe: Wine's services would hold a pipe open after the probe ends.
+  if timeout -k 5 170 "$here/wine-run.sh" --arch="$arch" "$build/$flavour/wineprefix" "$(probe_of "$flavour")" \
+       </dev/null >"$log" 2>&1 && grep -q "wine_probe ${flavour#win}-bit" "$log"; then
+    rm -f "$log"
+    return 0
+  fi
+  echo "its probe did not run under Wine: $(tail -n 1 "$log")"
+  rm -f "$log"
+  return 1
+}
+
+built=() ran=() skipped=()
+for flavour in win32 win64; do
+  [ -n "$only" ] && [ "$flavour" != "$only" ] && continue
+  [ -f "$(probe_of "$flavour")" ] || continue
+  built+=("$flavour")
+  if why=$(try_flavour "$flavour"); then ran+=("$flavour"); else skipped+=("$flavour: $why"); fi
+done
+
+if [ ${#ran[@]} -eq 0 ]; then
+  if [ ${#built[@]} -eq 0 ]; then
+    echo "test-env: no Windows flavour is built under $build${only:+ ($only asked for)}" >&2
+  elif [ "${built[*]}" = win32 ] && [[ ${skipped[0]} == *"cannot execute 32-bit code"* ]]; then
+    echo "test-env: this machine cannot execute 32-bit code and the 64-bit flavour is not built" \
+         "(${skipped[0]#win32: })" >&2
+  else
+    echo "test-env: Wine cannot start, so no Windows test can run:" >&2
+    printf '  %s\n' "${skipped[@]}" >&2
+  fi
+  exit 1
+fi
+if [ ${#skipped[@]} -eq 0 ]; then
+  echo "test-env: Windows flavours run here: ${ran[*]} (each started its probe under Wine)"
+else
+  echo "test-env: Windows flavours run here: ${ran[*]}; not run: ${skipped[*]}"
+fi
+export ORVANDEL_FLAVOURS="${ran[*]}"
+
 cleanup() {
-  wineserver -k 2>/dev/null || true
+  for flavour in "${ran[@]}"; do WINEPREFIX=$build/$flavour/wineprefix wineserver -k 2>/dev/null || true; done
   [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
 if [ -z "${ORVANDEL_USE_DISPLAY:-}" ]; then
+  display=""
   for n in $(seq 91 120); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=":$n"; break; }
   done
@@ -26,9 +80,14 @@ if [ -z "${ORVANDEL_USE_DISPLAY:-}" ]; then
   export DISPLAY=$display
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
 fi
-wineserver -w 2>/dev/null || true   # let the prefix's own server go, then keep one
-wineserver -p
-# Wine's services start with the first program and inherit its standard handles: start them
-# here on /dev/null, or they would hold a test's output pipe open for the whole run.
-"$here/wine-run.sh" "$WINEPREFIX" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
+for flavour in "${ran[@]}"; do
+  prefix=$build/$flavour/wineprefix
+  # One server for the whole run: the prefix's own goes at once (-k, never a wait on it).
+  WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+  WINEPREFIX=$prefix wineserver -p
+  # Wine's services start with the first program and inherit its standard handles: start them
+  # here on /dev/null, or they would hold a test's output pipe open for the whole run.
+  timeout -k 5 60 "$here/wine-run.sh" --arch="$(arch_of "$flavour")" "$prefix" cmd /c exit 0 \
+    </dev/null >/dev/null 2>&1 || true
+done
 "$@"

@@ -1,22 +1,46 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine the way the tests expect it:
-#   wine-run.sh PREFIX program.exe [args...]
-# One project-local prefix, ANSI code page 1251 (LC_ALL; LANG alone does not reach Wine),
-# no Wine chatter. ORVANDEL_LC_ALL overrides the locale for code-page tests.
+#   wine-run.sh [--arch=i686|x86_64] PREFIX program.exe [args...]
+# One project-local prefix per flavour, ANSI code page 1251 (LC_ALL; LANG alone does not reach
+# Wine), no Wine chatter. ORVANDEL_LC_ALL overrides the locale for code-page tests.
+# The 32-bit flavour runs through Wine's 32-bit loader, the 64-bit one through the 64-bit loader
+# alone, which works where 32-bit code cannot be executed. ORVANDEL_WINE32_LOADER and
+# ORVANDEL_WINE64_LOADER replace the loaders (the harness tests break them on purpose).
+# Making the prefix is bounded in time, and it counts as ready only once a program has run in it.
 set -e
+arch=i686
+case ${1:-} in --arch=*) arch=${1#--arch=}; shift ;; esac
 prefix=$1; shift
+case $arch in
+  i686) loader=${ORVANDEL_WINE32_LOADER:-/usr/lib/wine/wine} ;;
+  x86_64) loader=${ORVANDEL_WINE64_LOADER:-/usr/lib/wine/wine64}; export WINELOADER=$loader ;;
+  *) echo "wine-run: unknown architecture '$arch'" >&2; exit 2 ;;
+esac
 export WINEPREFIX=$prefix
 export WINEDEBUG=${WINEDEBUG:--all}
 # Set for Wine only: bash itself would warn that the Unix locale is not generated.
 locale=${ORVANDEL_LC_ALL:-ru_RU.UTF-8}
 # No Mono/Gecko install dialogs in a fresh prefix.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-if [ ! -f "$prefix/system.reg" ]; then
+ready=$prefix/.orvandel-ready
+if [ ! -f "$ready" ]; then
   mkdir -p "$prefix"
   # Serialise the first creation of the prefix.
   exec 9>"$prefix.lock"
-  flock 9
-  [ -f "$prefix/system.reg" ] || { env LC_ALL="$locale" wineboot -i >/dev/null 2>&1 || true; wineserver -w || true; }
+  timeout 180 flock 9 || { echo "wine-run: $prefix stays locked by another Wine start" >&2; exit 125; }
+  if [ ! -f "$ready" ]; then
+    timeout -k 5 90 env LC_ALL="$locale" "$loader" wineboot -i </dev/null >/dev/null 2>&1 || true
+    # Into a file, not a pipe: Wine's services, started by this program, would hold a pipe open.
+    out=$prefix.check
+    if ! timeout -k 5 60 env LC_ALL="$locale" "$loader" cmd /c echo ready </dev/null >"$out" 2>&1 ||
+       ! grep -q ready "$out"; then
+      echo "wine-run: Wine ($loader) does not run a program in $prefix: $(tail -n 1 "$out")" >&2
+      rm -f "$out"
+      exit 125
+    fi
+    rm -f "$out"
+    touch "$ready"
+  fi
   flock -u 9
 fi
-exec env LC_ALL="$locale" wine "$@"
+exec env LC_ALL="$locale" "$loader" "$@"

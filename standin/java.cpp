@@ -240,7 +240,11 @@ int wmain(int argc, wchar_t** argv) {
   if (argc == 2 && std::wstring(argv[1]) == L"-version") {
     Err(L"java version \"1.8.0_212\"");
     Err(L"Orvandel stand-in runtime (build 1.8.0_212-standin)");
+#ifdef _WIN64
+    Err(L"Stand-in 64-Bit VM (build 25.212-standin, mixed mode)");  // as a 64-bit runtime says
+#else
     Err(L"Stand-in VM (build 25.212-standin, mixed mode)");
+#endif
     return 0;
   }
   // java -De1c.ring.location=<ring> -cp <ring>\lib\boot\* com.e1c.ring.cli.boot.RingBootstrap ...

@@ -41,6 +41,30 @@ TEST(PayloadResources, SizesAndContentAreTheBuildsOwn) {
   EXPECT_EQ(ReadBytes(scratch / L"MANUAL").substr(6, 8), Cp1251("Легенда:")) << "Windows-1251, no byte-order mark";
 }
 
+// Each flavour embeds its own architecture's 7z.dll: one of the other kind would embed fine
+// and fail only when the program loads it.
+TEST(PayloadResources, SevenZipIsADllOfThisProgramsMachineType) {
+  const auto machineOf = [](const char* image) {
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
+    EXPECT_EQ(dos->e_magic, IMAGE_DOS_SIGNATURE);
+    EXPECT_EQ(nt->Signature, IMAGE_NT_SIGNATURE);
+    return nt->FileHeader;
+  };
+  const std::string_view dll = ResourceData(L"7ZIP");
+  const IMAGE_FILE_HEADER library = machineOf(dll.data());
+  const IMAGE_FILE_HEADER self = machineOf(reinterpret_cast<const char*>(GetModuleHandleW(nullptr)));
+  EXPECT_EQ(library.Machine, self.Machine) << "7ZIP must match the program's own machine type";
+  EXPECT_TRUE(library.Characteristics & IMAGE_FILE_DLL) << "7ZIP must be a library";
+
+  ScratchFolder scratch(L"payload-load");
+  ExtractResource(L"7ZIP", scratch.Path() + L"\\", L"7z.dll");
+  HMODULE loaded = LoadLibraryExW((scratch / L"7z.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  ASSERT_NE(loaded, nullptr) << "the program must be able to load its own 7ZIP: " << GetLastError();
+  EXPECT_NE(GetProcAddress(loaded, "CreateObject"), nullptr);
+  FreeLibrary(loaded);
+}
+
 TEST(PayloadResources, TextsReadAsTextEndEveryLineWithCrLf) {
   ASSERT_EQ(GetACP(), 1251u) << "the tests run with ANSI code page 1251";
   const std::wstring manual = LoadTextResource(L"MANUAL");

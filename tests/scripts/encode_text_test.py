@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The stored-text conversion: run by CTest as resources.encode_text."""
+"""The stored-text conversion: run by CTest as native.scripts.encode_text."""
 import os
 import subprocess
 import sys

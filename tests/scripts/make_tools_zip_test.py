@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The maintainer's tools-archive command: run by CTest as scripts.make_tools_zip."""
+"""The maintainer's tools-archive command: run by CTest as native.scripts.make_tools_zip."""
 import os
 import shutil
 import subprocess

@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""The Wine harness when Wine cannot start: run by CTest as native.scripts.wine_start_failure.
+
+The loaders are replaced by programs that cannot run, or that start but run nothing, so the
+harness must end quickly with a message that names the cause and never run the tests."""
+import os
+import stat
+import subprocess
+import tempfile
+import time
+import unittest
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+TEST_ENV = os.path.join(ROOT, "scripts", "test-env.sh")
+LIMIT = 60  # seconds: a broken start must be told within a minute
+
+
+def make_executable(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+    os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
+
+
+class WineStartFailure(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+        # Bytes no machine executes: execve fails with "Exec format error".
+        self.unrunnable = os.path.join(self.dir, "unrunnable-loader")
+        make_executable(self.unrunnable, b"\x7fELF" + b"\xff" * 60)
+        # Starts and answers --version, but runs no program.
+        self.hollow = os.path.join(self.dir, "hollow-loader")
+        make_executable(self.hollow, b'#!/bin/sh\n[ "$1" = --version ] && { echo wine-8.0; exit 0; }\nexit 3\n')
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def built(self, label, *flavours):
+        self.build = os.path.join(self.dir, label, "build")
+        self.marker = os.path.join(self.dir, label, "tests-ran")
+        for flavour in flavours:
+            helpers = os.path.join(self.build, flavour, "tests", "helpers")
+            os.makedirs(helpers)
+            open(os.path.join(helpers, "wine_probe.exe"), "wb").close()
+
+    def run_harness(self, loader32, loader64):
+        env = dict(os.environ, ORVANDEL_WINE32_LOADER=loader32, ORVANDEL_WINE64_LOADER=loader64)
+        start = time.monotonic()
+        done = subprocess.run(["bash", TEST_ENV, self.build, "touch", self.marker], env=env,
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=3 * LIMIT)
+        return done, time.monotonic() - start
+
+    def test_a_start_that_cannot_work_ends_at_once_with_its_cause(self):
+        cases = [
+            ("no 32-bit code, 64-bit flavour not built", ("win32",), "unrunnable", "unrunnable",
+             ["this machine cannot execute 32-bit code and the 64-bit flavour is not built",
+              "Exec format error"]),
+            ("neither loader can be executed", ("win32", "win64"), "unrunnable", "unrunnable",
+             ["Wine cannot start", "win32: this machine cannot execute 32-bit code",
+              "win64:", "Exec format error"]),
+            ("64-bit Wine starts but runs no program", ("win64",), "unrunnable", "hollow",
+             ["Wine cannot start", "win64: its probe did not run under Wine",
+              "does not run a program"]),
+        ]
+        loaders = {"unrunnable": self.unrunnable, "hollow": self.hollow}
+        for label, flavours, loader32, loader64, words in cases:
+            with self.subTest(label):
+                self.built(label, *flavours)
+                done, seconds = self.run_harness(loaders[loader32], loaders[loader64])
+                self.assertNotEqual(done.returncode, 0, "a harness that cannot start Wine must fail")
+                self.assertLess(seconds, LIMIT, f"took {seconds:.1f} s")
+                for word in words:
+                    self.assertIn(word, done.stderr)
+                self.assertFalse(os.path.exists(self.marker), "the tests must not run")
+                for flavour in flavours:
+                    ready = os.path.join(self.build, flavour, "wineprefix", ".orvandel-ready")
+                    self.assertFalse(os.path.exists(ready), "a prefix where nothing ran is not ready")
+
+
+if __name__ == "__main__":
+    unittest.main()
