@@ -1,7 +1,8 @@
 // Times DeployTools (resource writes, extraction, ring configuration) on a payload shaped like
 // the vendor's against 7-Zip's own console extractor on the same archive, alternating in one
-// run, and reports the medians, their ratio and the peak private memory of deployment.
-//   deploy_bench.exe SCRATCH ARCHIVE 7ZZ_EXE [ROUNDS]
+// run, and reports the medians, their ratio, the worker count and the peak private memory of
+// deployment. WORKERS forces the worker count (default: one per core, within the cap).
+//   deploy_bench.exe SCRATCH ARCHIVE 7ZZ_EXE [ROUNDS [WORKERS]]
 #include <windows.h>
 #include <psapi.h>
 
@@ -77,10 +78,10 @@ private:
 
 HRESULT IgnoreProgress(void*, bool, int64_t) { return S_OK; }
 
-double TimeDeploy() {
+double TimeDeploy(unsigned workers) {
   const BaseLocations at = TakeBaseLocations();
   const double start = Now();
-  DeployTools(at, IgnoreProgress);
+  DeployTools(at, IgnoreProgress, workers);
   const double seconds = Now() - start;
   RemoveTools(at);
   return seconds;
@@ -111,11 +112,13 @@ double TimeProcess(std::wstring commandLine) {
 }
 
 // Our extraction alone, on the same archive file as 7zz: what DeployTools adds is the rest.
-double TimeOurExtraction(const std::wstring& library, const std::wstring& archive, const std::wstring& out) {
+double TimeOurExtraction(const std::wstring& library, const std::wstring& archive, const std::wstring& out,
+                         unsigned workers) {
   const double start = Now();
   {
     const auto inArchive = CreateInArchive(kZipFormatClassId, library);
     inArchive->OpenFile(archive);
+    inArchive->SetWorkers(workers);
     inArchive->ExtractTo(out);
   }
   const double seconds = Now() - start;
@@ -133,11 +136,12 @@ double TimeSevenZip(const std::wstring& exe, const std::wstring& archive, const 
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 4) {
-    fwprintf(stderr, L"usage: deploy_bench SCRATCH ARCHIVE 7ZZ_EXE [ROUNDS]\n");
+    fwprintf(stderr, L"usage: deploy_bench SCRATCH ARCHIVE 7ZZ_EXE [ROUNDS [WORKERS]]\n");
     return 2;
   }
   const std::wstring scratch = argv[1], archive = argv[2], sevenZip = argv[3];
   const int rounds = argc > 4 ? _wtoi(argv[4]) : 7;
+  const unsigned workers = argc > 5 && _wtoi(argv[5]) > 0 ? static_cast<unsigned>(_wtoi(argv[5])) : MachineExtractionWorkers();
   for (const wchar_t* sub : {L"\\Temp", L"\\ProgramData", L"\\Current"}) CreateFolders(scratch + sub);
   SetEnvironmentVariableW(L"TEMP", (scratch + L"\\Temp").c_str());
   SetEnvironmentVariableW(L"ALLUSERSPROFILE", (scratch + L"\\ProgramData").c_str());
@@ -153,12 +157,12 @@ int wmain(int argc, wchar_t** argv) {
       if (round % 2) extract.push_back(TimeSevenZip(sevenZip, archive, scratch + L"\\7zz-out"));
       {
         PeakSampler sampler;
-        deploy.push_back(TimeDeploy());
+        deploy.push_back(TimeDeploy(workers));
         peak = std::max(peak, sampler.Peak());
       }
       if (!(round % 2)) extract.push_back(TimeSevenZip(sevenZip, archive, scratch + L"\\7zz-out"));
       if (round == 0) ExtractResource(L"7ZIP", scratch + L"\\", L"7z.dll");
-      ours.push_back(TimeOurExtraction(library, archive, scratch + L"\\our-out"));
+      ours.push_back(TimeOurExtraction(library, archive, scratch + L"\\our-out", workers));
       wprintf(L"round %d: DeployTools %.3f s, 7zz x %.3f s, our extraction alone %.3f s\n", round + 1, deploy.back(),
               extract.back(), ours.back());
     }
@@ -170,9 +174,11 @@ int wmain(int argc, wchar_t** argv) {
                                    TimeProcess(L"\"" + sevenZip + L"\" i")});
   const double ratio = Median(deploy) / Median(extract);
   const double mb = 1024.0 * 1024.0;
-  wprintf(L"median DeployTools %.3f s, median 7zz x %.3f s (of which starting 7zz %.3f s): ratio %.3f (target <= 1.10)\n",
-          Median(deploy), Median(extract), startOnly, ratio);
-  wprintf(L"median of our extraction alone (no resource writes, no configuration) %.3f s\n", Median(ours));
+  wprintf(L"workers: %u (this machine has %u cores)\n", workers, std::thread::hardware_concurrency());
+  wprintf(L"median DeployTools %.3f s, median 7zz x %.3f s (of which starting 7zz %.3f s): ratio %.3f (target <= %.2f)\n",
+          Median(deploy), Median(extract), startOnly, ratio, workers > 1 ? 0.60 : 1.05);
+  wprintf(L"median of our extraction alone, from the archive file (no resource writes, no configuration) %.3f s\n",
+          Median(ours));
   wprintf(L"private memory: %.1f MB at start (image %.1f MB), peak %.1f MB during DeployTools: %.1f MB beyond the "
           L"start (target < 40 MB)\n",
           baseline / mb, ImageBytes() / mb, peak / mb, (peak > baseline ? peak - baseline : 0) / mb);

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # make bench: times DeployTools against 7-Zip's console extractor (7zz.exe x) on the same
-# archive, shaped like the vendor's tools archive, under Wine; prints the median ratio and the
-# peak private memory.   bench/run.sh BUILD [ROUNDS]
+# archive, shaped like the vendor's tools archive, under Wine; prints the medians, their ratio,
+# the worker count and the peak private memory.   bench/run.sh BUILD [ROUNDS [WORKERS]]
+# WORKERS (or ORVANDEL_BENCH_WORKERS) forces the extraction worker count; default one per core.
 set -euo pipefail
 build=$(realpath -m "${1:-build}")
 rounds=${2:-7}
+workers=${3:-${ORVANDEL_BENCH_WORKERS:-0}}
 root=$(cd "$(dirname "$0")/.." && pwd)
 flavour=$(bash "$root/scripts/flavour.sh")
 arch=$([ "$flavour" = win64 ] && echo x86_64 || echo i686)
@@ -22,4 +24,4 @@ win() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
 python3 -c 'import sys, zipfile; i = zipfile.ZipFile(sys.argv[1]).infolist(); f = [x for x in i if not x.is_dir()]; print(f"archive: {len(i)} entries, {sum(x.file_size for x in f):,} bytes unpacked, {sum(x.compress_size for x in f):,} packed")' "$bench/payload.zip"
 bash "$root/scripts/test-env.sh" --only="$flavour" "$build" \
   "$root/scripts/wine-run.sh" --arch="$arch" "$build/$flavour/wineprefix" "$bench/deploy_bench.exe" \
-  "$(win "$scratch")" "$(win "$bench/payload.zip")" "$(win "$sevenzip")" "$rounds"
+  "$(win "$scratch")" "$(win "$bench/payload.zip")" "$(win "$sevenzip")" "$rounds" "$workers"

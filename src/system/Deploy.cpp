@@ -2,9 +2,12 @@
 
 #include <windows.h>
 
+#include <thread>
+
 #include "core/Error.h"
 #include "core/Paths.h"
 #include "core/RingConfig.h"
+#include "core/WorkShares.h"
 #include "system/Encoding.h"
 #include "system/Environment.h"
 #include "system/Folders.h"
@@ -31,12 +34,16 @@ bool FolderExists(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-void ExtractTools(const BaseLocations& at, T7zProgressCallback progress) {
+// 7-Zip reads the archive where it lies in the loaded image: writing it to TEMP first only
+// to read it back cost a quarter of a second and as much room again as the tools.
+void ExtractTools(const BaseLocations& at, T7zProgressCallback progress, unsigned workers) {
+  const std::string_view tools = ResourceData(L"TOOLS");
   const auto archive = CreateInArchive(kZipFormatClassId, at.currentFolder + kLibraryFileName);
-  archive->OpenFile(at.tempFolder + kToolsArchiveName);
+  archive->OpenBytes(tools);
   archive->SetProgressCallback(nullptr, progress);
+  archive->SetWorkers(workers);
   archive->ExtractTo(DeployWorkingFolder(at.tempFolder));
-}  // released here, once: the handler, the archive file and the library go
+}  // released here, once: the handlers and the library go
 
 void CompleteRingConfigFile(const BaseLocations& at) {
   const std::wstring path = RingConfigFile(at);
@@ -74,10 +81,12 @@ BaseLocations TakeBaseLocations() {
           WithTrailingBackslash(GetEnvironment(L"ALLUSERSPROFILE"))};
 }
 
-void DeployTools(const BaseLocations& at, T7zProgressCallback progress) {
+unsigned MachineExtractionWorkers() { return ExtractionWorkers(std::thread::hardware_concurrency()); }
+
+void DeployTools(const BaseLocations& at, T7zProgressCallback progress, unsigned workers) {
   ExtractResource(L"7ZIP", at.currentFolder, kLibraryFileName);
-  ExtractResource(L"TOOLS", at.tempFolder, kToolsArchiveName);
-  ExtractTools(at, progress);
+  ExtractTools(at, progress, workers);
+  // A tools archive that an earlier version wrote, and a run of it never deleted, goes as before.
   DeleteFileW((at.tempFolder + kToolsArchiveName).c_str());
 
   // Fails while an older backup stands: that one is kept, and the file is overwritten below.

@@ -2,11 +2,22 @@
 
 #include <propidl.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <cwchar>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "core/ArchivePath.h"
 #include "core/Error.h"
 #include "core/Paths.h"
+#include "core/WorkShares.h"
 #include "system/Folders.h"
 #include "system/Win32Error.h"
 
@@ -73,11 +84,14 @@ using namespace sevenzip;
 
 constexpr PROPID kpidPath = 3;
 constexpr PROPID kpidIsDir = 6;
+constexpr PROPID kpidSize = 7;
 constexpr INT32 kAskExtract = 0;
 constexpr UINT32 kAllItems = 0xFFFFFFFF;
 enum OperationResult : INT32 { kOK = 0, kUnsupportedMethod, kDataError, kCRCError, kUnavailable, kUnexpectedEnd };
 // How far into the file the handler looks for the archive's start (7-Zip's own default).
 constexpr UINT64 kMaxCheckStart = 1 << 22;
+// How often the calling thread hands the workers' progress on: often enough for a smooth bar.
+constexpr std::chrono::milliseconds kProgressPeriod{20};
 
 struct Releaser {
   void operator()(IUnknown* object) const { object->Release(); }
@@ -152,6 +166,35 @@ private:
   HANDLE file_;
 };
 
+// The archive where it lies in memory (the program's own mapped image): nothing is copied
+// but what the handler asks to read.
+class BytesInStream final : public ComObject<IInStream, kIidSequentialInStream, kIidInStream> {
+public:
+  explicit BytesInStream(std::string_view bytes) : bytes_(bytes) {}
+  HRESULT STDMETHODCALLTYPE Read(void* data, UINT32 size, UINT32* processed) override {
+    const UINT64 left = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
+    const UINT32 count = static_cast<UINT32>(std::min<UINT64>(size, left));
+    if (count) std::memcpy(data, bytes_.data() + position_, count);
+    position_ += count;
+    if (processed) *processed = count;
+    return S_OK;
+  }
+  // As a file does: any position at or past the end is allowed, none before the start.
+  HRESULT STDMETHODCALLTYPE Seek(INT64 offset, UINT32 origin, UINT64* position) override {
+    if (origin > FILE_END) return STG_E_INVALIDFUNCTION;
+    const INT64 base = origin == FILE_BEGIN ? 0 : origin == FILE_CURRENT ? static_cast<INT64>(position_)
+                                                                         : static_cast<INT64>(bytes_.size());
+    if (offset < -base) return HRESULT_FROM_WIN32(ERROR_NEGATIVE_SEEK);
+    position_ = static_cast<UINT64>(base + offset);
+    if (position) *position = position_;
+    return S_OK;
+  }
+
+private:
+  std::string_view bytes_;
+  UINT64 position_ = 0;
+};
+
 class FileOutStream final : public ComObject<ISequentialOutStream, kIidSequentialOutStream> {
 public:
   explicit FileOutStream(HANDLE file) : file_(file) {}
@@ -219,15 +262,18 @@ HANDLE CreateItemFile(const std::wstring& path) {
   return file;
 }
 
+// Where an extraction's progress goes: the registered callback, or a worker's slot.
+using ProgressReport = std::function<HRESULT(bool total, UINT64 value)>;
+
 class ExtractCallback final
     : public ComObject<IArchiveExtractCallback, kIidProgress, kIidArchiveExtractCallback> {
 public:
-  ExtractCallback(IInArchive& archive, std::wstring folder, void* sender, T7zProgressCallback progress)
-      : archive_(archive), folder_(std::move(folder)), sender_(sender), progress_(progress) {}
+  ExtractCallback(IInArchive& archive, std::wstring folder, ProgressReport report)
+      : archive_(archive), folder_(std::move(folder)), report_(std::move(report)) {}
 
-  HRESULT STDMETHODCALLTYPE SetTotal(UINT64 total) override { return Report(true, total); }
+  HRESULT STDMETHODCALLTYPE SetTotal(UINT64 total) override { return report_(true, total); }
   HRESULT STDMETHODCALLTYPE SetCompleted(const UINT64* completed) override {
-    return completed ? Report(false, *completed) : S_OK;
+    return completed ? report_(false, *completed) : S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE GetStream(UINT32 index, ISequentialOutStream** stream, INT32 askMode) override {
@@ -245,14 +291,93 @@ public:
   HRESULT STDMETHODCALLTYPE SetOperationResult(INT32 result) override { return ItemResult(result); }
 
 private:
-  HRESULT Report(bool total, UINT64 value) {
-    return progress_ ? progress_(sender_, total, static_cast<int64_t>(value)) : S_OK;
-  }
-
   IInArchive& archive_;
   std::wstring folder_;
-  void* sender_;
-  T7zProgressCallback progress_;
+  ProgressReport report_;
+};
+
+// `indices` in ascending order; nullptr with kAllItems for all of them.
+HRESULT ExtractItems(IInArchive& archive, const std::wstring& folder, const UINT32* indices, UINT32 count,
+                     ProgressReport report) {
+  ComPtr<IArchiveExtractCallback> callback(new ExtractCallback(archive, folder, std::move(report)));
+  return archive.Extract(indices, count, 0, callback.get());
+}
+
+std::vector<uint64_t> ItemSizes(IInArchive& archive) {
+  UINT32 count = 0;
+  if (archive.GetNumberOfItems(&count) != S_OK) count = 0;
+  std::vector<uint64_t> sizes(count, 0);
+  for (UINT32 index = 0; index < count; ++index) {
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    if (archive.GetProperty(index, kpidSize, &value) == S_OK)
+      sizes[index] = value.vt == VT_UI8 ? value.uhVal.QuadPart : value.vt == VT_UI4 ? value.ulVal : 0;
+    PropVariantClear(&value);
+  }
+  return sizes;
+}
+
+// What the workers share: each one's total and amount done, how many have finished, and the
+// first failure, which stops the others at their next report.
+class Crew {
+public:
+  explicit Crew(size_t workers) : totals_(workers), done_(workers), totalKnown_(workers) {}
+
+  HRESULT Report(size_t worker, bool total, UINT64 value) {
+    if (stopped_) return E_ABORT;
+    if (total) {
+      totals_[worker] = value;
+      totalKnown_[worker] = true;
+    } else {
+      done_[worker] = value;
+    }
+    return S_OK;
+  }
+  void Fail(HRESULT result) {
+    std::lock_guard lock(mutex_);
+    if (failure_ == S_OK) failure_ = result;
+    stopped_ = true;
+  }
+  void Finish(HRESULT result) {
+    if (result != S_OK) Fail(result);
+    {
+      std::lock_guard lock(mutex_);
+      ++finished_;
+    }
+    wake_.notify_one();
+  }
+  // Waits until all of `started` workers have finished, for `period` at most.
+  bool WaitFinished(size_t started, std::chrono::milliseconds period) {
+    std::unique_lock lock(mutex_);
+    return wake_.wait_for(lock, period, [&] { return finished_ == started; });
+  }
+
+  bool Stopped() const { return stopped_; }
+  HRESULT Failure() {
+    std::lock_guard lock(mutex_);
+    return failure_;
+  }
+  bool TotalsKnown() const {
+    return std::all_of(totalKnown_.begin(), totalKnown_.end(), [](const auto& known) { return known.load(); });
+  }
+  // Each worker's figures only grow, so a later sum is never smaller.
+  UINT64 Total() const { return Sum(totals_); }
+  UINT64 Done() const { return Sum(done_); }
+
+private:
+  static UINT64 Sum(const std::vector<std::atomic<UINT64>>& values) {
+    UINT64 sum = 0;
+    for (const auto& value : values) sum += value;
+    return sum;
+  }
+
+  std::vector<std::atomic<UINT64>> totals_, done_;
+  std::vector<std::atomic<bool>> totalKnown_;
+  std::atomic<bool> stopped_{false};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  size_t finished_ = 0;
+  HRESULT failure_ = S_OK;
 };
 
 class Library {
@@ -284,16 +409,54 @@ private:
   CreateObjectFunction createObject_ = nullptr;
 };
 
+ComPtr<IInStream> OpenFileStream(const std::wstring& path) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) RaiseOpenError(path, GetLastError());
+  return ComPtr<IInStream>(new FileInStream(file));
+}
+
 class InArchive final : public I7zInArchive {
 public:
   InArchive(const GUID& classId, const std::wstring& libraryPath) : library_(libraryPath), classId_(classId) {}
 
   void OpenFile(const std::wstring& path) override {
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) RaiseOpenError(path, GetLastError());
-    ComPtr<IInStream> stream(new FileInStream(file));
+    Open([path] { return OpenFileStream(path); });
+  }
+  void OpenBytes(std::string_view bytes) override {
+    Open([bytes] { return ComPtr<IInStream>(new BytesInStream(bytes)); });
+  }
 
+  void SetProgressCallback(void* sender, T7zProgressCallback callback) override {
+    sender_ = sender;
+    progress_ = callback;
+  }
+  void SetWorkers(unsigned count) override { workers_ = count; }
+
+  void ExtractTo(const std::wstring& folder) override {
+    if (!handler_) RaiseResult(E_UNEXPECTED);
+    const std::wstring target = WithTrailingBackslash(folder);
+    const auto shares = workers_ > 1 ? SplitEvenly(ItemSizes(*handler_), workers_) : std::vector<std::vector<uint32_t>>{};
+    if (shares.size() < 2) {
+      const HRESULT result = ExtractItems(*handler_, target, nullptr, kAllItems, [this](bool total, UINT64 value) {
+        return Report(total, value);
+      });
+      if (result != S_OK) RaiseResult(result);
+      return;
+    }
+    ExtractShares(target, shares);
+  }
+
+private:
+  using StreamMaker = std::function<ComPtr<IInStream>()>;
+
+  // Each worker reads the archive through a stream of its own: the stream keeps a position.
+  void Open(StreamMaker makeStream) {
+    handler_ = OpenHandler(makeStream());  // it keeps the stream, and so a file, open
+    makeStream_ = std::move(makeStream);
+  }
+
+  ComPtr<IInArchive> OpenHandler(ComPtr<IInStream> stream) const {
     IInArchive* handler = nullptr;
     const HRESULT made = library_.CreateObject()(&classId_, &kIidInArchive, reinterpret_cast<void**>(&handler));
     if (made != S_OK || !handler) RaiseResult(made != S_OK ? made : E_NOINTERFACE);
@@ -301,28 +464,69 @@ public:
     ComPtr<IArchiveOpenCallback> callback(new SilentOpenCallback);
     const HRESULT result = opened->Open(stream.get(), &kMaxCheckStart, callback.get());
     if (result != S_OK) RaiseResult(result);
-    handler_ = std::move(opened);  // it keeps the stream, and so the file, open
+    return opened;
   }
 
-  void SetProgressCallback(void* sender, T7zProgressCallback callback) override {
-    sender_ = sender;
-    progress_ = callback;
+  HRESULT Report(bool total, UINT64 value) const {
+    return progress_ ? progress_(sender_, total, static_cast<int64_t>(value)) : S_OK;
   }
 
-  void ExtractTo(const std::wstring& folder) override {
-    if (!handler_) RaiseResult(E_UNEXPECTED);
-    ComPtr<IArchiveExtractCallback> callback(
-        new ExtractCallback(*handler_, WithTrailingBackslash(folder), sender_, progress_));
-    const HRESULT result = handler_->Extract(nullptr, kAllItems, 0, callback.get());
-    if (result != S_OK) RaiseResult(result);
+  // The first share is extracted by our own handler, every other one by a handler opened
+  // anew on the same archive; all on worker threads, while this thread reports.
+  void ExtractShares(const std::wstring& folder, const std::vector<std::vector<uint32_t>>& shares) {
+    std::vector<ComPtr<IInArchive>> handlers;
+    handlers.push_back(nullptr);
+    for (size_t w = 1; w < shares.size(); ++w) handlers.push_back(OpenHandler(makeStream_()));
+    Crew crew(shares.size());
+    std::vector<std::thread> threads;
+    try {
+      for (size_t w = 0; w < shares.size(); ++w) {
+        IInArchive* handler = w ? handlers[w].get() : handler_.get();
+        const std::vector<uint32_t>* share = &shares[w];
+        threads.emplace_back([&crew, &folder, handler, share, w] {
+          crew.Finish(ExtractItems(*handler, folder, share->data(), static_cast<UINT32>(share->size()),
+                                   [&crew, w](bool total, UINT64 value) { return crew.Report(w, total, value); }));
+        });
+      }
+    } catch (const std::system_error&) {
+      crew.Fail(HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY));  // no thread to be had: stop the others
+    }
+    FollowProgress(crew, threads.size());
+    for (auto& thread : threads) thread.join();
+    if (crew.Failure() != S_OK) RaiseResult(crew.Failure());
   }
 
-private:
+  // Hands the workers' sums on from this thread, with the rules of a single extraction: the
+  // total once, before any amount, then amounts that never go down and end at the total.
+  void FollowProgress(Crew& crew, size_t started) const {
+    bool totalReported = false, doneReported = false;
+    UINT64 last = 0;
+    for (bool finished = false; !finished;) {
+      finished = crew.WaitFinished(started, kProgressPeriod);
+      if (crew.Stopped()) continue;
+      if (!totalReported) {
+        if (!crew.TotalsKnown() && !finished) continue;
+        totalReported = true;
+        if (const HRESULT result = Report(true, crew.Total()); result != S_OK) {
+          crew.Fail(result);
+          continue;
+        }
+      }
+      const UINT64 done = crew.Done();
+      if (done == last && (doneReported || !finished)) continue;
+      last = done;
+      doneReported = true;
+      if (const HRESULT result = Report(false, done); result != S_OK) crew.Fail(result);
+    }
+  }
+
   Library library_;  // declared first, so it is unloaded after the handler whose code it holds
   GUID classId_;
   ComPtr<IInArchive> handler_;
+  StreamMaker makeStream_;
   void* sender_ = nullptr;
   T7zProgressCallback progress_ = nullptr;
+  unsigned workers_ = 1;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace orv {
 
@@ -27,14 +28,25 @@ public:
   // be opened; EOSError with the system's text for any other result of the handler.
   virtual void OpenFile(const std::wstring& path) = 0;
 
+  // Lets the format handler read the archive held in `bytes`, in place; they must stay valid
+  // while the object lives. EOSError with the system's text for any result of the handler.
+  virtual void OpenBytes(std::string_view bytes) = 0;
+
   // The callback gets `sender` back as given; none means no reports.
   virtual void SetProgressCallback(void* sender, T7zProgressCallback callback) = 0;
+
+  // Spreads the extraction over up to `count` workers (1 when never set), each with an
+  // in-archive object of its own over the same archive and a share of the items with about
+  // as many unpacked bytes as the others.
+  virtual void SetWorkers(unsigned count) = 0;
 
   // Extracts every item into `folder` ("\" added when missing): files at their archive paths
   // with "\" between levels, parent folders made as needed, current time and normal
   // attributes; folder items make nothing. An item whose path would leave the folder, and an
   // item the library reports damaged, fail the extraction. EOSError with the system's text
-  // for the result.
+  // for the result. The callback is called on the calling thread only: with several workers
+  // it gets the sum of their totals once, then the sum of their amounts done; the first
+  // failure of any worker, or a callback result other than 0, stops them all and is raised.
   virtual void ExtractTo(const std::wstring& folder) = 0;
 };
 

@@ -136,29 +136,31 @@ TEST(DeployTools, MissingRingConfigurationFolderIsCreatedWithItsParents) {
 }
 
 TEST(DeployTools, FailureEndsStartUpWithTheMessageAndLeavesWhatWasWritten) {
+  const std::wstring sharing = SystemErrorMessage(ERROR_SHARING_VIOLATION);
   struct Case {
     const char* label;
     std::wstring (*locked)(const ScratchMachine&);
-    bool libraryWritten;
+    bool creationMessage, libraryWritten;
   } cases[] = {
-      {"7z.dll cannot be written", [](const ScratchMachine& m) { return m.cwd + L"\\7z.dll"; }, false},
-      {"the tools archive cannot be written", [](const ScratchMachine& m) { return m.temp + L"\\tools"; }, true},
+      {"7z.dll cannot be written", [](const ScratchMachine& m) { return m.cwd + L"\\7z.dll"; }, true, false},
+      {"a tool cannot be extracted",
+       [](const ScratchMachine& m) { return m.temp + L"\\tmp-1voro\\java\\bin\\java.exe"; }, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     ScratchMachine machine;
     const std::wstring locked = c.locked(machine);
+    MakeFolders(locked.substr(0, locked.rfind(L'\\')));
     HANDLE lock = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     try {
       Deploy();
       ADD_FAILURE() << "start-up must fail";
-    } catch (const EFCreateError& e) {
-      EXPECT_EQ(Utf8(e.Message()), Utf8(L"Cannot create file \"" + locked + L"\". " + SystemErrorMessage(ERROR_SHARING_VIOLATION)));
+    } catch (const Exception& e) {
+      EXPECT_EQ(Utf8(e.Message()), Utf8(c.creationMessage ? L"Cannot create file \"" + locked + L"\". " + sharing : sharing));
     }
     CloseHandle(lock);
     EXPECT_EQ(ReadBytes(machine.cwd + L"\\7z.dll").size() > 0, c.libraryWritten) << "nothing is removed";
-    EXPECT_FALSE(Exists(machine.temp + L"\\tmp-1voro")) << "nothing after the failing step is done";
-    EXPECT_FALSE(Exists(machine.RingConfig()));
+    EXPECT_FALSE(Exists(machine.RingConfig())) << "nothing after the failing step is done";
   }
 }
 

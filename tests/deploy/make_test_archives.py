@@ -11,6 +11,9 @@ truncated.zip   the first two thirds of progress.zip
 notzip.bin      no archive at all
 slip-N.zip      a harmless file, then an item whose path would leave the folder (list below),
                 made on Unix; dosslip-N.zip the same made on MS-DOS, where "\" separates levels
+split-damaged.zip, split-slip.zip
+                a largest item, then the second largest (falls to the second worker of an even
+                split): a damaged one, or one whose path would leave the folder; then small ones
 """
 import os
 import random
@@ -89,6 +92,26 @@ def write_slips(folder):
                 archive.writestr(item, b"must not be written\r\n")
 
 
+def write_splits(folder):
+    rng = random.Random(12)
+    big = rng.randbytes(3 << 20)
+    second = b"".join(b"second item, line %d\r\n" % i for i in range(100000))  # about 2.2 MB
+    small = {f"small/{n}.txt": b"small %d\r\n" % n * (n + 1) for n in range(6)}
+    for kind, second_name in (("damaged", "second.txt"), ("slip", "../zipslip-split")):
+        path = os.path.join(folder, f"split-{kind}.zip")
+        with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
+            archive.writestr("big.bin", big)
+            archive.writestr(second_name, second)
+            for name, data in small.items():
+                archive.writestr(name, data)
+        if kind == "damaged":
+            data = bytearray(open(path, "rb").read())
+            with zipfile.ZipFile(path) as archive:
+                info = archive.getinfo(second_name)
+            data[info.header_offset + 30 + len(info.filename) + info.compress_size // 2] ^= 0x55
+            open(path, "wb").write(data)
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     files = progress_files(folder)
@@ -96,6 +119,7 @@ def main(folder):
     write_attributes(folder)
     write_damaged(folder, progress_path)
     write_slips(folder)
+    write_splits(folder)
     open(os.path.join(folder, "stamp"), "w").write("made\n")
 
 

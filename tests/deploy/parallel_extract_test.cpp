@@ -1,0 +1,162 @@
+// Extraction on several workers, from an archive held in memory as DeployTools holds the
+// tools: the same tree as 7-Zip's own extractor, the same progress rules and the same errors
+// as on one worker. The real 7z.dll and 7zz.exe, archives made by Python's zipfile.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "DeployTestSupport.h"
+#include "core/Error.h"
+#include "system/Deploy.h"
+#include "system/Resources.h"
+#include "system/SevenZip.h"
+#include "system/Win32Error.h"
+
+using namespace orv;
+using namespace orv::test;
+
+namespace {
+
+std::wstring Archive(const std::wstring& name) { return WinPath(ORVANDEL_TEST_ARCHIVES) + L"\\" + name; }
+
+// Extracts `bytes` on `workers` workers and returns the error's message, or "" on success.
+std::wstring ExtractBytes(const std::string& bytes, const std::wstring& folder, unsigned workers,
+                          T7zProgressCallback progress = nullptr) {
+  try {
+    const auto archive = CreateInArchive(kZipFormatClassId, WinPath(ORVANDEL_7Z_DLL));
+    archive->OpenBytes(bytes);
+    archive->SetProgressCallback(nullptr, progress);
+    archive->SetWorkers(workers);
+    archive->ExtractTo(folder);
+    return L"";
+  } catch (const EOSError& e) {
+    return e.Message().empty() ? L"(empty message)" : e.Message();
+  }
+}
+
+// 7-Zip's own console extractor into `folder`; false when it is not built for this machine.
+bool SevenZipExtract(const std::wstring& archive, const std::wstring& folder) {
+  const std::wstring exe = WinPath(ORVANDEL_7ZZ_EXE);
+  if (!Exists(exe)) return false;
+  std::wstring command = L"\"" + exe + L"\" x -y -bso0 -bsp0 -o\"" + folder + L"\" \"" + archive + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                      &process))
+    return false;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 1;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return code == 0;
+}
+
+// The folders of a tree that hold a file somewhere below: ours makes no others.
+std::vector<std::wstring> FoldersWithFiles(const std::wstring& root) {
+  const auto files = FilesUnder(root);
+  std::vector<std::wstring> folders;
+  for (const std::wstring& folder : FoldersUnder(root)) {
+    const std::wstring prefix = folder + L"\\";
+    const auto below = files.lower_bound(prefix);
+    if (below != files.end() && below->first.starts_with(prefix)) folders.push_back(folder);
+  }
+  std::sort(folders.begin(), folders.end());
+  return folders;
+}
+
+void ExpectSameTree(const std::wstring& ours, const std::wstring& sevenZips) {
+  EXPECT_TRUE(FilesUnder(ours) == FilesUnder(sevenZips)) << "the same files, byte for byte, as 7-Zip extracts";
+  auto folders = FoldersUnder(ours);
+  std::sort(folders.begin(), folders.end());
+  EXPECT_EQ(folders, FoldersWithFiles(sevenZips)) << "the same folders, but none made for a folder item alone";
+}
+
+}  // namespace
+
+TEST(ParallelExtraction, SameTreeAs7ZipAndTheProgressRulesOnOneTwoAndFourWorkers) {
+  // The test archive, and the payload's own tools archive through DeployTools.
+  ScratchFolder scratch(L"7z-workers");
+  const std::wstring reference = scratch / L"7zz", payload = scratch / L"7zz-payload";
+  if (!SevenZipExtract(Archive(L"progress.zip"), reference)) GTEST_SKIP() << "no 7zz.exe for this machine";
+  ASSERT_TRUE(SevenZipExtract(WinPath(ORVANDEL_PAYLOAD_TOOLS), payload));
+  const std::string bytes = ReadBytes(Archive(L"progress.zip"));
+  for (unsigned workers : {1u, 2u, 4u}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    const std::wstring out = scratch / (L"out-" + std::to_wstring(workers));
+    progressReports.clear();
+    ASSERT_EQ(Utf8(ExtractBytes(bytes, out, workers, RecordProgress)), "");
+    ExpectSameTree(out, reference);
+    ExpectProgressUpTo(TotalSize(FilesUnder(reference)));
+
+    ScratchMachine machine;
+    progressReports.clear();
+    const BaseLocations at = TakeBaseLocations();
+    DeployTools(at, RecordProgress, workers);
+    ExpectSameTree(machine.temp + L"\\tmp-1voro", payload);
+    ExpectProgressUpTo(TotalSize(FilesUnder(payload)));
+    RemoveTools(at);
+  }
+}
+
+TEST(ParallelExtraction, FailureInTheSecondWorkersShareGivesTheOneWorkerErrorAndWritesNothingOutside) {
+  // The second largest item falls to the second worker; the largest keeps the first one busy.
+  struct Case {
+    const wchar_t* archive;
+    DWORD error;
+  } cases[] = {{L"split-damaged.zip", ERROR_CRC}, {L"split-slip.zip", ERROR_INVALID_NAME}};
+  for (const auto& c : cases) {
+    const std::string bytes = ReadBytes(Archive(c.archive));
+    for (unsigned workers : {1u, 2u, 4u}) {
+      SCOPED_TRACE(Utf8(c.archive) + ", " + std::to_string(workers) + " workers");
+      ScratchFolder scratch(L"7z-split-fail");
+      ScopedCurrentDirectory cwd(scratch / L"Temp");
+      const std::wstring work = scratch / L"Temp\\tmp-1voro";
+      EXPECT_EQ(Utf8(ExtractBytes(bytes, work, workers)), Utf8(SystemErrorMessage(c.error)))
+          << "one error, worded as on one worker";
+      for (const auto& [name, content] : FilesUnder(scratch.Path()))
+        EXPECT_TRUE(name.starts_with(L"Temp\\tmp-1voro\\")) << "nothing outside the working folder: " << Utf8(name);
+    }
+  }
+}
+
+TEST(ParallelExtraction, ProgressCallbackResultStopsEveryWorkerAndIsRaised) {
+  ScratchFolder scratch(L"7z-workers-stop");
+  const std::string bytes = ReadBytes(Archive(L"progress.zip"));
+  struct Case {
+    const char* label;
+    T7zProgressCallback progress;
+  } cases[] = {
+      {"at the total", [](void*, bool total, int64_t) -> HRESULT { return total ? E_ABORT : S_OK; }},
+      {"at a position", [](void*, bool total, int64_t) -> HRESULT { return total ? S_OK : E_ABORT; }},
+  };
+  const std::wstring text = SystemErrorMessage(static_cast<DWORD>(E_ABORT));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(Utf8(ExtractBytes(bytes, scratch / L"out", 2, c.progress)), text.empty() ? "Error 0x80004004" : Utf8(text));
+  }
+}
+
+TEST(ParallelExtraction, ArchiveInMemoryThatIsNoArchiveGivesTheHandlersResult) {
+  ScratchFolder scratch(L"7z-bytes-fail");
+  EXPECT_EQ(Utf8(ExtractBytes(ReadBytes(Archive(L"notzip.bin")), scratch.Path(), 2)), Utf8(SystemErrorMessage(S_FALSE)));
+  EXPECT_NE(Utf8(ExtractBytes(ReadBytes(Archive(L"truncated.zip")), scratch.Path(), 2)), "") << "a cut archive is an error";
+}
+
+TEST(DeployTools, ReadsTheToolsArchiveFromTheImageAndWritesNoFileForIt) {
+  ScratchMachine machine;
+  static std::wstring temp;
+  static bool archiveSeen;
+  temp = machine.temp;
+  archiveSeen = false;
+  const BaseLocations at = TakeBaseLocations();
+  DeployTools(at, [](void*, bool, int64_t) -> HRESULT {
+    archiveSeen = archiveSeen || Exists(temp + L"\\tools");
+    return S_OK;
+  });
+  EXPECT_FALSE(archiveSeen) << "no tools archive in TEMP while the extraction runs";
+  EXPECT_EQ(FilesUnder(machine.temp).size(), FilesUnder(machine.temp + L"\\tmp-1voro").size())
+      << "TEMP holds the working folder only";
+  RemoveTools(at);
+}
