@@ -78,11 +78,22 @@ private:
 
 HRESULT IgnoreProgress(void*, bool, int64_t) { return S_OK; }
 
-double TimeDeploy(unsigned workers) {
+// Processor time of this process in seconds, all threads together.
+double ProcessorSeconds() {
+  FILETIME created, ended, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+  auto seconds = [](const FILETIME& t) { return (static_cast<double>(t.dwHighDateTime) * 4294967296.0 + t.dwLowDateTime) / 1e7; };
+  return seconds(kernel) + seconds(user);
+}
+
+// The wall time of DeployTools; `busy` gets how many cores it kept busy on average (processor
+// time over wall time), which shows the workers' overlap even on a machine shared with others.
+double TimeDeploy(unsigned workers, double* busy) {
   const BaseLocations at = TakeBaseLocations();
-  const double start = Now();
+  const double start = Now(), startProcessor = ProcessorSeconds();
   DeployTools(at, IgnoreProgress, workers);
   const double seconds = Now() - start;
+  *busy = (ProcessorSeconds() - startProcessor) / seconds;
   RemoveTools(at);
   return seconds;
 }
@@ -149,7 +160,7 @@ int wmain(int argc, wchar_t** argv) {
 
   const size_t baseline = PrivateBytes();
   const std::wstring library = scratch + L"\\7z.dll";
-  std::vector<double> deploy, extract, ours;
+  std::vector<double> deploy, extract, ours, busy;
   size_t peak = 0;
   try {
     for (int round = 0; round < rounds; ++round) {
@@ -157,14 +168,14 @@ int wmain(int argc, wchar_t** argv) {
       if (round % 2) extract.push_back(TimeSevenZip(sevenZip, archive, scratch + L"\\7zz-out"));
       {
         PeakSampler sampler;
-        deploy.push_back(TimeDeploy(workers));
+        deploy.push_back(TimeDeploy(workers, &busy.emplace_back()));
         peak = std::max(peak, sampler.Peak());
       }
       if (!(round % 2)) extract.push_back(TimeSevenZip(sevenZip, archive, scratch + L"\\7zz-out"));
       if (round == 0) ExtractResource(L"7ZIP", scratch + L"\\", L"7z.dll");
       ours.push_back(TimeOurExtraction(library, archive, scratch + L"\\our-out", workers));
-      wprintf(L"round %d: DeployTools %.3f s, 7zz x %.3f s, our extraction alone %.3f s\n", round + 1, deploy.back(),
-              extract.back(), ours.back());
+      wprintf(L"round %d: DeployTools %.3f s (%.2f cores busy), 7zz x %.3f s, our extraction alone %.3f s\n", round + 1,
+              deploy.back(), busy.back(), extract.back(), ours.back());
     }
   } catch (const Exception& e) {
     fwprintf(stderr, L"deployment failed: %ls\n", e.Message().c_str());
@@ -174,7 +185,8 @@ int wmain(int argc, wchar_t** argv) {
                                    TimeProcess(L"\"" + sevenZip + L"\" i")});
   const double ratio = Median(deploy) / Median(extract);
   const double mb = 1024.0 * 1024.0;
-  wprintf(L"workers: %u (this machine has %u cores)\n", workers, std::thread::hardware_concurrency());
+  wprintf(L"workers: %u (this machine has %u cores); cores kept busy by DeployTools, median %.2f\n", workers,
+          std::thread::hardware_concurrency(), Median(busy));
   wprintf(L"median DeployTools %.3f s, median 7zz x %.3f s (of which starting 7zz %.3f s): ratio %.3f (target <= %.2f)\n",
           Median(deploy), Median(extract), startOnly, ratio, workers > 1 ? 0.60 : 1.05);
   wprintf(L"median of our extraction alone, from the archive file (no resource writes, no configuration) %.3f s\n",
