@@ -18,7 +18,6 @@
 #include "core/Error.h"
 #include "core/Paths.h"
 #include "core/WorkShares.h"
-#include "system/Folders.h"
 #include "system/Win32Error.h"
 
 namespace orv {
@@ -249,14 +248,20 @@ HRESULT ItemResult(INT32 result) {
   }
 }
 
-HANDLE CreateItemFile(const std::wstring& path) {
+// `folder` ends with "\", `item` is relative with "\" between its levels.
+HANDLE CreateItemFile(const std::wstring& folder, const std::wstring& item) {
+  const std::wstring path = folder + item;
   auto create = [&] {
     return CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   };
   HANDLE file = create();
-  // Folder items make nothing, so a file's folders are made when it first needs them.
+  // Folder items make nothing, so a file's folders are made when it first needs them: the
+  // extraction folder and the levels below it, never a missing folder above it (a TEMP that
+  // names no folder fails the extraction rather than being made).
   if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND) {
-    CreateFolders(FolderOf(path));
+    CreateDirectoryW(folder.substr(0, folder.size() - 1).c_str(), nullptr);
+    for (size_t at = item.find(L'\\'); at != std::wstring::npos; at = item.find(L'\\', at + 1))
+      CreateDirectoryW((folder + item.substr(0, at)).c_str(), nullptr);
     file = create();
   }
   return file;
@@ -282,7 +287,7 @@ public:
     const ItemInfo item = ReadItem(archive_, index);
     if (!IsContainedItemPath(item.path)) return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
     if (item.isFolder) return S_OK;
-    const HANDLE file = CreateItemFile(folder_ + WindowsItemPath(item.path));
+    const HANDLE file = CreateItemFile(folder_, WindowsItemPath(item.path));
     if (file == INVALID_HANDLE_VALUE) return LastErrorResult();
     *stream = new FileOutStream(file);
     return S_OK;

@@ -132,7 +132,9 @@ TEST(Startup, AnErrorThatEndsStartUpShowsTheApplicationErrorBoxAndExitsWithOne) 
     const char* what;
     bool folderInTheLibrarysWay;
     bool missingTemp;
-  } cases[] = {{"a folder where the library is written", true, false}, {"TEMP names a missing folder", false, true}};
+    const wchar_t* errorClass;
+  } cases[] = {{"a folder where the library is written", true, false, L"EFCreateError"},
+               {"TEMP names a missing folder: the extraction finds no way there", false, true, L"EOSError"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Machine machine;
@@ -145,13 +147,13 @@ TEST(Startup, AnErrorThatEndsStartUpShowsTheApplicationErrorBoxAndExitsWithOne) 
     const std::wstring missing = machine.root / L"Missing";
     if (c.missingTemp) {
       options.environment[0].second = missing;
-      message = L"Cannot create file \"" + missing + L"\\tools\". " + SystemErrorMessage(ERROR_PATH_NOT_FOUND);
+      message = SystemErrorMessage(ERROR_PATH_NOT_FOUND);
     }
     Program program(options);
     const HWND box = WaitDialog(program.Pid(), L"Application Error");
     ASSERT_NE(box, nullptr);
     const std::wstring text = MessageText(box);
-    const std::wstring head = L"Exception EFCreateError in module Orvandel.exe at ";
+    const std::wstring head = L"Exception " + std::wstring(c.errorClass) + L" in module Orvandel.exe at ";
     EXPECT_EQ(Utf8(text.substr(0, head.size())), Utf8(head));
     const std::string offset = Hex8Tail(text, head);
     EXPECT_EQ(offset.find_first_not_of("0123456789ABCDEF"), std::string::npos) << offset;
