@@ -7,14 +7,14 @@ namespace {
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
-// The program name knows no escapes: a quote only opens or closes.
+// The program name knows no escapes: quoted, it ends at the next quote, else at a blank.
 std::size_t SkipProgramName(std::wstring_view line) {
-  std::size_t i = 0;
-  bool quoted = false;
-  for (; i < line.size(); ++i) {
-    if (line[i] == L'"') quoted = !quoted;
-    else if (!quoted && IsBlank(line[i])) break;
+  if (!line.empty() && line[0] == L'"') {
+    const std::size_t close = line.find(L'"', 1);
+    return close == std::wstring_view::npos ? line.size() : close + 1;
   }
+  std::size_t i = 0;
+  while (i < line.size() && !IsBlank(line[i])) ++i;
   return i;
 }
 
@@ -33,10 +33,16 @@ std::vector<std::wstring> CommandLineArguments(std::wstring_view line) {
       while (i < line.size() && line[i] == L'\\') ++backslashes, ++i;
       if (i < line.size() && line[i] == L'"') {
         argument.append(backslashes / 2, L'\\');
-        if (backslashes % 2) argument += L'"';
-        else if (quoted && i + 1 < line.size() && line[i + 1] == L'"') argument += L'"', ++i;
-        else quoted = !quoted;
-        ++i;
+        if (backslashes % 2) {
+          argument += L'"';
+          ++i;
+          continue;
+        }
+        // A run of quotes: each opens or closes, the third in a row is a literal one.
+        int count = quoted ? 1 : 0;
+        for (; i < line.size() && line[i] == L'"'; ++i)
+          if (++count == 3) argument += L'"', count = 0;
+        quoted = count == 1;
       } else {
         argument.append(backslashes, L'\\');
         if (i < line.size() && (quoted || !IsBlank(line[i]))) argument += line[i++];

@@ -5,10 +5,11 @@
 
 namespace orv {
 
-// The arguments of a command line split as Windows programs split them: the program name
-// ends at its closing quote or first blank; after it, blanks separate arguments outside
-// quotes, 2n backslashes before a quote give n and the quote toggles quoting, 2n+1 give n and
-// a literal quote, "" inside quotes is a literal quote. The program name is not returned.
+// The arguments of a command line split as the system splits them. The program name ends at
+// its closing quote, or at the first blank when it does not begin with one, and is not
+// returned. After it, blanks outside quotes separate arguments; 2n backslashes before a quote
+// give n and the quote opens or closes quoting, 2n+1 give n and a literal quote; "" inside
+// quotes gives a literal quote and ends the quoting.
 std::vector<std::wstring> CommandLineArguments(std::wstring_view commandLine);
 
 // What a start asks for: files to open in the window, or a report without it.

@@ -30,7 +30,7 @@ TEST(CommandLine, SplitAsWindowsProgramsDo) {
       {L"\"C:\\Program Files\\Orvandel.exe\"", {}},
       {L"\"C:\\Program Files\\Orvandel.exe\" C:\\a.lic", {L"C:\\a.lic"}},
       {L"C:\\Prog\\Orvandel.exe   C:\\a.lic\t  C:\\b.lic  ", {L"C:\\a.lic", L"C:\\b.lic"}},
-      {L"\"C:\\Pro\"g\\Orv.exe x", {L"x"}},  // the name: quotes only open and close
+      {L"\"C:\\Pro\"g\\Orv.exe x", {L"g\\Orv.exe", L"x"}},  // a quoted name ends at its closing quote
       {L"o.exe \"C:\\My Licences\\shop 1.lic\"", {L"C:\\My Licences\\shop 1.lic"}},
       {L"o.exe C:\\My\" \"Licences\\a.lic", {L"C:\\My Licences\\a.lic"}},    // quotes mid-argument
       {L"o.exe C:\\\"My Licences\"", {L"C:\"My", L"Licences"}},                // one backslash escapes a quote
@@ -38,7 +38,8 @@ TEST(CommandLine, SplitAsWindowsProgramsDo) {
       {L"o.exe \\\\srv\\share\\a.lic", {L"\\\\srv\\share\\a.lic"}},  // backslashes not before a quote stay
       {L"o.exe \"C:\\dir\\\\\" next", {L"C:\\dir\\", L"next"}},       // 2n before a quote give n
       {L"o.exe a\\\"b", {L"a\"b"}},                                   // 2n+1 give n and a quote
-      {L"o.exe \"a \"\"b\"\" c\"", {L"a \"b\" c"}},                   // "" inside quotes
+      {L"o.exe \"a \"\"b\"\" c\"", {L"a \"b", L"c"}},                  // "" inside quotes: a quote, quoting ends
+      {L"o.exe \"\"\"a\"\"\"", {L"\"a\""}},
       {L"o.exe \"\" x", {L"", L"x"}},
       {L"o.exe \"unclosed quote", {L"unclosed quote"}},
   };
