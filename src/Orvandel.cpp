@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "gui/Application.h"
 #include "ReportMode.h"
 #include "core/CommandLine.h"
+#include "gui/Application.h"
 #include "gui/StartupError.h"
 #include "system/Deploy.h"
 #include "system/DllSearch.h"

@@ -42,7 +42,8 @@ int Decode(const std::vector<LicenceItem>& items, const ParentConsole& console) 
   hooks.failed = [&](const std::exception_ptr& error) { console.ErrorLine(Described(error)); };
   const std::vector<BatchEntry> entries = DecodeLicenceBatch(items, true, pane, hooks);
   for (const BatchEntry& entry : entries) console.Line(OverviewLine(entry));
-  const bool all = std::all_of(entries.begin(), entries.end(), [](const BatchEntry& e) { return e.decoded.has_value(); });
+  const bool all =
+      std::all_of(entries.begin(), entries.end(), [](const BatchEntry& e) { return e.decoded.has_value(); });
   return all ? kAllDecoded : kSomeFailed;
 }
 

@@ -161,7 +161,9 @@ void TfMain::DecodeLicences(const std::vector<std::wstring>& paths) {
     LicenseFileName = path;
   };
   hooks.batch.decode = WindowDecodeHooks();
-  hooks.batch.failed = [this](const std::exception_ptr& error) { Memo1.AppendLine(WithClosingDot(ErrorMessage(error))); };
+  hooks.batch.failed = [this](const std::exception_ptr& error) {
+    Memo1.AppendLine(WithClosingDot(ErrorMessage(error)));
+  };
   ::orv::OpenLicences(ExpandLicencePaths(paths), Memo1, hooks);
 }
 

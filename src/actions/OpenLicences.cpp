@@ -11,7 +11,7 @@ namespace {
 // One licence's part of the pane: what the decoding action clears and saves is only its own
 // report, while every line also goes to the whole pane.
 class SectionPane : public ReportPane {
-public:
+ public:
   explicit SectionPane(ReportPane& whole) : whole_(whole) {}
   void Clear() override { text_.clear(); }
   void AppendLine(std::wstring_view text) override {
@@ -21,7 +21,7 @@ public:
   }
   std::wstring Text() const override { return text_; }
 
-private:
+ private:
   ReportPane& whole_;
   std::wstring text_;
 };
@@ -52,12 +52,14 @@ BatchEntry DecodeOne(const std::wstring& path, bool autoSave, ReportPane& pane, 
 
 }  // namespace
 
-std::vector<BatchEntry> DecodeLicenceBatch(const std::vector<LicenceItem>& items, bool autoSave, ReportPane& pane,
-                                           const BatchHooks& hooks) {
+std::vector<BatchEntry> DecodeLicenceBatch(const std::vector<LicenceItem>& items, bool autoSave,
+                                           ReportPane& pane, const BatchHooks& hooks) {
   std::vector<BatchEntry> entries;
   for (const LicenceItem& item : items) {
-    if (item.emptyFolder) pane.AppendLine(NoLicenceInFolderText(item.path));
-    else entries.push_back(DecodeOne(item.path, autoSave, pane, hooks));
+    if (item.emptyFolder)
+      pane.AppendLine(NoLicenceInFolderText(item.path));
+    else
+      entries.push_back(DecodeOne(item.path, autoSave, pane, hooks));
   }
   return entries;
 }

@@ -22,8 +22,8 @@ struct BatchHooks {
 // The decoding action once per licence, each report appended to the pane exactly as a single
 // decode shows it and auto-saved alone next to its licence; a folder without licences says
 // so. A licence that fails does not stop the rest. Returns what each licence gave.
-std::vector<BatchEntry> DecodeLicenceBatch(const std::vector<LicenceItem>& items, bool autoSave, ReportPane& pane,
-                                           const BatchHooks& hooks);
+std::vector<BatchEntry> DecodeLicenceBatch(const std::vector<LicenceItem>& items, bool autoSave,
+                                           ReportPane& pane, const BatchHooks& hooks);
 
 // What the window does with the licences it is handed.
 struct OpenHooks {

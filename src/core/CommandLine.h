@@ -14,8 +14,8 @@ std::vector<std::wstring> CommandLineArguments(std::wstring_view commandLine);
 
 // What a start asks for: files to open in the window, or a report without it.
 struct StartRequest {
-  bool report = false;             // "/report" first, in any case
-  std::vector<std::wstring> paths; // empty arguments left out
+  bool report = false;              // "/report" first, in any case
+  std::vector<std::wstring> paths;  // empty arguments left out
 };
 StartRequest ParseStartRequest(const std::vector<std::wstring>& arguments);
 

@@ -9,7 +9,8 @@ namespace {
 
 bool IsLicenceFileName(std::wstring_view name) {
   constexpr std::wstring_view kExtension = L".lic";
-  return name.size() >= kExtension.size() && EqualsIgnoringCase(name.substr(name.size() - kExtension.size()), kExtension);
+  return name.size() >= kExtension.size() &&
+         EqualsIgnoringCase(name.substr(name.size() - kExtension.size()), kExtension);
 }
 
 bool NameBefore(const std::wstring& a, const std::wstring& b) {
@@ -32,12 +33,13 @@ std::vector<std::wstring> LicenceFilesInOrder(std::vector<std::wstring> names) {
 
 std::wstring OverviewLine(const BatchEntry& entry) {
   if (!entry.decoded) return L"   " + entry.fileName + L" - не декодирован";
-  return L"   " + entry.fileName + L" - PIN-код " + GroupPin(entry.decoded->pin) + L", регистрационный номер " +
-         entry.decoded->registrationNumber;
+  return L"   " + entry.fileName + L" - PIN-код " + GroupPin(entry.decoded->pin) +
+         L", регистрационный номер " + entry.decoded->registrationNumber;
 }
 
 std::wstring OverviewText(const std::vector<BatchEntry>& entries) {
-  std::wstring text = std::wstring(kCrLf) + L"Итог по файлам лицензий (" + std::to_wstring(entries.size()) + L"):";
+  std::wstring text =
+      std::wstring(kCrLf) + L"Итог по файлам лицензий (" + std::to_wstring(entries.size()) + L"):";
   for (const BatchEntry& entry : entries) text += std::wstring(kCrLf) + OverviewLine(entry);
   return text;
 }

@@ -11,7 +11,7 @@ namespace orv {
 // is busy (their message processing lets it in) waits for it to end instead of running
 // inside it. `wake` asks for RunPending to be called later, from the message loop.
 class LicenceQueue {
-public:
+ public:
   using Run = std::function<void(const std::vector<std::wstring>& paths)>;
   LicenceQueue(Run run, std::function<void()> wake) : run_(std::move(run)), wake_(std::move(wake)) {}
 
@@ -22,18 +22,18 @@ public:
 
   // Held by another action while it runs: nothing starts meanwhile; what came waits.
   class Hold {
-  public:
+   public:
     explicit Hold(LicenceQueue& queue);
     ~Hold();
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
 
-  private:
+   private:
     LicenceQueue& queue_;
     bool outer_;
   };
 
-private:
+ private:
   Run run_;
   std::function<void()> wake_;
   std::deque<std::vector<std::wstring>> waiting_;

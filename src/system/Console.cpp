@@ -11,13 +11,14 @@ bool Usable(HANDLE handle) {
 
 }  // namespace
 
-ParentConsole::ParentConsole() : out_(GetStdHandle(STD_OUTPUT_HANDLE)), error_(GetStdHandle(STD_ERROR_HANDLE)) {
+ParentConsole::ParentConsole()
+    : out_(GetStdHandle(STD_OUTPUT_HANDLE)), error_(GetStdHandle(STD_ERROR_HANDLE)) {
   if (Usable(out_) && Usable(error_)) return;
   // A GUI program gets no console of its own; it may borrow its parent's.
   HANDLE console = nullptr;
   if (AttachConsole(ATTACH_PARENT_PROCESS))
-    console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_EXISTING, 0, nullptr);
+    console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          nullptr, OPEN_EXISTING, 0, nullptr);
   if (!Usable(out_)) out_ = console;
   if (!Usable(error_)) error_ = Usable(out_) ? out_ : console;
 }

@@ -32,13 +32,13 @@ TEST(CommandLine, SplitAsWindowsProgramsDo) {
       {L"C:\\Prog\\Orvandel.exe   C:\\a.lic\t  C:\\b.lic  ", {L"C:\\a.lic", L"C:\\b.lic"}},
       {L"\"C:\\Pro\"g\\Orv.exe x", {L"g\\Orv.exe", L"x"}},  // a quoted name ends at its closing quote
       {L"o.exe \"C:\\My Licences\\shop 1.lic\"", {L"C:\\My Licences\\shop 1.lic"}},
-      {L"o.exe C:\\My\" \"Licences\\a.lic", {L"C:\\My Licences\\a.lic"}},    // quotes mid-argument
-      {L"o.exe C:\\\"My Licences\"", {L"C:\"My", L"Licences"}},                // one backslash escapes a quote
+      {L"o.exe C:\\My\" \"Licences\\a.lic", {L"C:\\My Licences\\a.lic"}},  // quotes mid-argument
+      {L"o.exe C:\\\"My Licences\"", {L"C:\"My", L"Licences"}},            // one backslash escapes a quote
       {L"o.exe \"C:\\Лицензии\\Ромашка.lic\"", {L"C:\\Лицензии\\Ромашка.lic"}},
       {L"o.exe \\\\srv\\share\\a.lic", {L"\\\\srv\\share\\a.lic"}},  // backslashes not before a quote stay
-      {L"o.exe \"C:\\dir\\\\\" next", {L"C:\\dir\\", L"next"}},       // 2n before a quote give n
-      {L"o.exe a\\\"b", {L"a\"b"}},                                   // 2n+1 give n and a quote
-      {L"o.exe \"a \"\"b\"\" c\"", {L"a \"b", L"c"}},                  // "" inside quotes: a quote, quoting ends
+      {L"o.exe \"C:\\dir\\\\\" next", {L"C:\\dir\\", L"next"}},      // 2n before a quote give n
+      {L"o.exe a\\\"b", {L"a\"b"}},                                  // 2n+1 give n and a quote
+      {L"o.exe \"a \"\"b\"\" c\"", {L"a \"b", L"c"}},  // "" inside quotes: a quote, quoting ends
       {L"o.exe \"\"\"a\"\"\"", {L"\"a\""}},
       {L"o.exe \"\" x", {L"", L"x"}},
       {L"o.exe \"unclosed quote", {L"unclosed quote"}},
@@ -69,8 +69,8 @@ TEST(CommandLine, ReportModeOnlyByItsFirstArgument) {
 }
 
 TEST(LicenceBatch, AFolderGivesItsLicenceFilesInNameOrderIgnoringCase) {
-  const Paths inFolder = {L"b.lic", L"notes.txt", L"А.LIC", L"A.lic", L"c.lice", L"a.lic", L"lic", L"ё.lic",
-                          L"Я.lic", L"10.lic", L"9.lic"};
+  const Paths inFolder = {L"b.lic", L"notes.txt", L"А.LIC", L"A.lic",  L"c.lice", L"a.lic",
+                          L"lic",   L"ё.lic",     L"Я.lic", L"10.lic", L"9.lic"};
   EXPECT_EQ(LicenceFilesInOrder(inFolder),
             (Paths{L"10.lic", L"9.lic", L"A.lic", L"a.lic", L"b.lic", L"А.LIC", L"Я.lic", L"ё.lic"}))
       << "only names ending in .lic, ordered by name ignoring Latin and Cyrillic case";

@@ -14,10 +14,24 @@ using test::Utf8;
 
 namespace {
 
-bool HoldsOverview(const std::wstring& text) { return text.find(L"Итог по файлам лицензий") != std::wstring::npos; }
+bool HoldsOverview(const std::wstring& text) {
+  return text.find(L"Итог по файлам лицензий") != std::wstring::npos;
+}
 bool EndsWithAutoSave(const std::wstring& text) { return text.find(L"Автосохранение") != std::wstring::npos; }
 
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+
+// A folder under the machine's root holding copies of samples, each under its own name or
+// the one given; its full path.
+std::wstring FolderWith(const Machine& machine, const std::wstring& name,
+                        const std::vector<std::pair<std::wstring, std::wstring>>& samples) {
+  const std::wstring folder = machine.root / name;
+  test::MakeFolders(folder);
+  for (const auto& [sample, as] : samples)
+    CopyFileW(test::SourcePath(L"samples\\" + sample).c_str(),
+              (folder + L"\\" + (as.empty() ? sample : as)).c_str(), FALSE);
+  return folder;
+}
 
 // What a single decode of that licence left in its report file, and the pane line after it.
 std::wstring SavedSection(const std::wstring& reportPath) {
@@ -25,7 +39,8 @@ std::wstring SavedSection(const std::wstring& reportPath) {
 }
 
 struct Running {
-  explicit Running(const Machine& machine, const std::wstring& arguments = L"") : program(Options(machine, arguments)) {
+  explicit Running(const Machine& machine, const std::wstring& arguments = L"")
+      : program(Options(machine, arguments)) {
     window = WaitMainWindow(program);
   }
   static StartOptions Options(const Machine& machine, const std::wstring& arguments) {
@@ -98,14 +113,14 @@ TEST(OpeningFromOutside, OneFileOnTheCommandLineGivesExactlyTheSingleDecodePane)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Machine machine;
-    const std::wstring folder = machine.root / c.folder, licence = folder + L"\\" + c.name;
-    test::MakeFolders(folder);
-    CopyFileW(test::SourcePath(L"samples\\shop.lic").c_str(), licence.c_str(), FALSE);
+    const std::wstring folder = FolderWith(machine, c.folder, {{L"shop.lic", c.name}}),
+                       licence = folder + L"\\" + c.name;
     Running running(machine, Quoted(c.relative ? L"..\\" + c.folder + L"\\" + c.name : licence));
     ASSERT_NE(running.window, nullptr);
     const MainWindow main(running.window);
 
-    const std::wstring reportPath = folder + L"\\" + c.name.substr(0, c.name.find(L'.')) + L"_DECODE_INFO.txt";
+    const std::wstring reportPath =
+        folder + L"\\" + c.name.substr(0, c.name.find(L'.')) + L"_DECODE_INFO.txt";
     EXPECT_EQ(Utf8(WaitPane(main, EndsWithAutoSave)), Utf8(ShopReport() + AutoSaveLine(reportPath)))
         << "the pane of a single decode, with no overview";
     EXPECT_EQ(test::ReadBytes(reportPath), test::Cp1251(Utf8(ShopReport())));
@@ -121,14 +136,12 @@ TEST(OpeningFromOutside, FilesAndAFolderGiveTheReportsInOrderTheOverviewAndTheSa
   Machine machine;
   const std::wstring shop = machine.AddLicence(L"shop.lic"), broken = machine.AddLicence(L"broken.lic"),
                      tiny = machine.AddLicence(L"tiny.lic");
-  const std::wstring folder = machine.root / L"Folder";
-  test::MakeFolders(folder);
+  const std::wstring folder = FolderWith(
+      machine, L"Folder", {{L"seven.lic", L"a.lic"}, {L"tiny.lic", L"B.lic"}, {L"shop.lic", L"notes.txt"}});
   const std::wstring seven = folder + L"\\a.lic", second = folder + L"\\B.lic";
-  CopyFileW(test::SourcePath(L"samples\\seven.lic").c_str(), seven.c_str(), FALSE);
-  CopyFileW(test::SourcePath(L"samples\\tiny.lic").c_str(), second.c_str(), FALSE);
-  CopyFileW(test::SourcePath(L"samples\\shop.lic").c_str(), (folder + L"\\notes.txt").c_str(), FALSE);
 
-  Running running(machine, Quoted(shop) + L" " + Quoted(broken) + L" " + Quoted(tiny) + L" " + Quoted(folder));
+  Running running(machine,
+                  Quoted(shop) + L" " + Quoted(broken) + L" " + Quoted(tiny) + L" " + Quoted(folder));
   ASSERT_NE(running.window, nullptr);
   const MainWindow main(running.window);
   const std::wstring pane = WaitPane(main, HoldsOverview);
@@ -139,17 +152,19 @@ TEST(OpeningFromOutside, FilesAndAFolderGiveTheReportsInOrderTheOverviewAndTheSa
   EXPECT_EQ(test::ReadBytes(report(shop)), test::Cp1251(Utf8(ShopReport()))) << "each report is saved alone";
   EXPECT_FALSE(test::Exists(report(broken)));
   EXPECT_NE(Utf8(AnsiToWide(test::ReadBytes(report(tiny)))).find("PIN-код : 987\r\n"), std::string::npos);
-  EXPECT_FALSE(test::Exists(folder + L"\\notes_DECODE_INFO.txt")) << "a folder stands for its *.lic files only";
-  const std::wstring expected = ShopReport() + AutoSaveLine(report(shop)) + DecodingErrorText(L"broken.lic") +
-                                SavedSection(report(tiny)) + SavedSection(report(seven)) + SavedSection(report(second)) +
-                                L"\r\nИтог по файлам лицензий (5):\r\n"
-                                L"   shop.lic - PIN-код 123-456-789-012-345, регистрационный номер 8100123456\r\n"
-                                L"   broken.lic - не декодирован\r\n"
-                                L"   tiny.lic - PIN-код 987, регистрационный номер 4400000001\r\n"
-                                L"   a.lic - PIN-код 765-432-1, регистрационный номер 800012345\r\n"
-                                L"   B.lic - PIN-код 987, регистрационный номер 4400000001\r\n";
-  EXPECT_EQ(Utf8(pane), Utf8(expected))
-      << "each report as a single decode shows it, in the given order, the folder's in name order, then the overview";
+  EXPECT_FALSE(test::Exists(folder + L"\\notes_DECODE_INFO.txt"))
+      << "a folder stands for its *.lic files only";
+  const std::wstring expected =
+      ShopReport() + AutoSaveLine(report(shop)) + DecodingErrorText(L"broken.lic") +
+      SavedSection(report(tiny)) + SavedSection(report(seven)) + SavedSection(report(second)) +
+      L"\r\nИтог по файлам лицензий (5):\r\n"
+      L"   shop.lic - PIN-код 123-456-789-012-345, регистрационный номер 8100123456\r\n"
+      L"   broken.lic - не декодирован\r\n"
+      L"   tiny.lic - PIN-код 987, регистрационный номер 4400000001\r\n"
+      L"   a.lic - PIN-код 765-432-1, регистрационный номер 800012345\r\n"
+      L"   B.lic - PIN-код 987, регистрационный номер 4400000001\r\n";
+  EXPECT_EQ(Utf8(pane), Utf8(expected)) << "each report as a single decode shows it, in the given order, the "
+                                           "folder's in name order, then the overview";
   EXPECT_EQ(Utf8(Text(main.pathLabel)), Utf8(second)) << "the path label ends on the last licence";
 
   // SaveResult saves the whole pane under the last licence's name.
@@ -169,13 +184,13 @@ TEST(OpeningFromOutside, FilesAndAFolderGiveTheReportsInOrderTheOverviewAndTheSa
 TEST(OpeningFromOutside, AFolderWithoutLicenceSaysSo) {
   PrepareDriver();
   Machine machine;
-  const std::wstring empty = machine.root / L"Empty";
-  test::MakeFolders(empty);
+  const std::wstring empty = FolderWith(machine, L"Empty", {});
   Running running(machine, Quoted(empty));
   ASSERT_NE(running.window, nullptr);
   const MainWindow main(running.window);
-  EXPECT_EQ(Utf8(WaitPane(main, [](const std::wstring& t) { return t.find(L"нет файлов") != std::wstring::npos; })),
-            Utf8(L"В папке " + empty + L" нет файлов лицензий (*.lic).\r\n"));
+  EXPECT_EQ(
+      Utf8(WaitPane(main, [](const std::wstring& t) { return t.find(L"нет файлов") != std::wstring::npos; })),
+      Utf8(L"В папке " + empty + L" нет файлов лицензий (*.lic).\r\n"));
   running.CloseAndExpectZero();
 }
 
@@ -247,10 +262,8 @@ TEST(OpeningFromOutside, AMalformedHandOverIsIgnored) {
 TEST(OpeningFromOutside, AFolderDroppedOntoTheWindowIsDecodedWithItsOverview) {
   PrepareDriver();
   Machine machine;
-  const std::wstring folder = machine.root / L"Лицензии клиента";
-  test::MakeFolders(folder);
-  for (const wchar_t* name : {L"shop.lic", L"seven.lic", L"tiny.lic"})
-    CopyFileW(test::SourcePath(std::wstring(L"samples\\") + name).c_str(), (folder + L"\\" + name).c_str(), FALSE);
+  const std::wstring folder =
+      FolderWith(machine, L"Лицензии клиента", {{L"shop.lic", L""}, {L"seven.lic", L""}, {L"tiny.lic", L""}});
   Running running(machine);
   ASSERT_NE(running.window, nullptr);
   const MainWindow main(running.window);
@@ -264,7 +277,8 @@ TEST(OpeningFromOutside, AFolderDroppedOntoTheWindowIsDecodedWithItsOverview) {
                              "   tiny.lic - PIN-код 987, регистрационный номер 4400000001\r\n"),
             std::string::npos);
   for (const wchar_t* base : {L"seven", L"shop", L"tiny"})
-    EXPECT_TRUE(test::Exists(folder + L"\\" + base + L"_DECODE_INFO.txt")) << "auto-saved next to each licence";
+    EXPECT_TRUE(test::Exists(folder + L"\\" + base + L"_DECODE_INFO.txt"))
+        << "auto-saved next to each licence";
   Sleep(300);  // let the pane's last paint reach the screen
   EXPECT_TRUE(Screenshot(ShotPath("folder-overview")));
   running.CloseAndExpectZero();

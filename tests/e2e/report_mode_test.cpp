@@ -11,8 +11,7 @@ using test::Utf8;
 namespace {
 
 struct Outcome {
-  std::optional<DWORD> code;
-  bool showedABox = false;
+  Ending ending;
   std::wstring output;
 };
 
@@ -23,14 +22,8 @@ Outcome RunReport(const Machine& machine, const std::wstring& arguments, const s
   options.outputFile = machine.root / L"output.txt";
   if (!temp.empty()) options.environment[0].second = options.environment[1].second = temp;
   Program program(options);
-  Outcome outcome;
-  WaitUntil([&] {
-    if (!TopWindows(program.Pid(), L"#32770").empty()) outcome.showedABox = true;
-    return !program.Running();
-  }, 60s);
-  outcome.code = program.WaitExit(1s);
-  outcome.output = AnsiToWide(test::ReadBytes(options.outputFile));
-  return outcome;
+  const Ending ending = WaitEnding(program, L"#32770", 60s);
+  return {ending, AnsiToWide(test::ReadBytes(options.outputFile))};
 }
 
 }  // namespace
@@ -45,10 +38,14 @@ TEST(ReportWithoutWindow, WritesTheReportsSaysWhatHappenedByItsExitCodeAndRestor
     bool badTemp = false;
     bool anotherRuns = false;
   } cases[] = {
-      {"every licence decoded", {L"shop.lic", L"tiny.lic"}, 0,
+      {"every licence decoded",
+       {L"shop.lic", L"tiny.lic"},
+       0,
        L"   shop.lic - PIN-код 123-456-789-012-345, регистрационный номер 8100123456\r\n"
        L"   tiny.lic - PIN-код 987, регистрационный номер 4400000001\r\n"},
-      {"one of them corrupt", {L"broken.lic", L"shop.lic"}, 1,
+      {"one of them corrupt",
+       {L"broken.lic", L"shop.lic"},
+       1,
        L"   broken.lic - не декодирован\r\n"
        L"   shop.lic - PIN-код 123-456-789-012-345, регистрационный номер 8100123456\r\n"},
       {"a folder without licences", {}, 2, L"нет файлов лицензий"},
@@ -73,8 +70,8 @@ TEST(ReportWithoutWindow, WritesTheReportsSaysWhatHappenedByItsExitCodeAndRestor
       ASSERT_NE(WaitMainWindow(*normal), nullptr);
     }
     const Outcome outcome = RunReport(machine, L"\"" + machine.licences + L"\"", c.badTemp ? badTemp : L"");
-    EXPECT_EQ(outcome.code, std::optional<DWORD>(c.code));
-    EXPECT_FALSE(outcome.showedABox) << "no message box, ever";
+    EXPECT_EQ(outcome.ending.code, std::optional<DWORD>(c.code));
+    EXPECT_FALSE(outcome.ending.showedAWindow) << "no message box, ever";
     EXPECT_NE(Utf8(outcome.output).find(Utf8(c.output)), std::string::npos) << Utf8(outcome.output);
 
     for (const wchar_t* name : c.licences) {
@@ -83,15 +80,19 @@ TEST(ReportWithoutWindow, WritesTheReportsSaysWhatHappenedByItsExitCodeAndRestor
       EXPECT_EQ(test::Exists(machine.licences + L"\\" + base + L"_DECODE_INFO.txt"), decoded)
           << "a report next to each licence decoded";
     }
-    if (c.code == 0)
-      EXPECT_EQ(test::ReadBytes(machine.licences + L"\\shop_DECODE_INFO.txt"), test::Cp1251(Utf8(ShopReport())))
+    if (c.code == 0) {
+      EXPECT_EQ(test::ReadBytes(machine.licences + L"\\shop_DECODE_INFO.txt"),
+                test::Cp1251(Utf8(ShopReport())))
           << "the report as auto-save writes it";
+    }
     EXPECT_EQ(test::ReadBytes(machine.RingConfig()), ownConfig) << "ring's configuration as before";
     EXPECT_FALSE(test::Exists(machine.RingConfig() + L".bak"));
     if (!c.badTemp) {
       EXPECT_FALSE(test::Exists(machine.WorkingFolder())) << "the working folder goes, as at close";
       EXPECT_FALSE(test::Exists(machine.Library()));
     }
-    if (normal) EXPECT_TRUE(normal->Running()) << "the running instance is left alone";
+    if (normal) {
+      EXPECT_TRUE(normal->Running()) << "the running instance is left alone";
+    }
   }
 }
