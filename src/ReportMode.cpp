@@ -47,6 +47,23 @@ int Decode(const std::vector<LicenceItem>& items, const ParentConsole& console) 
   return all ? kAllDecoded : kSomeFailed;
 }
 
+std::size_t Licences(const std::vector<LicenceItem>& items) {
+  return std::count_if(items.begin(), items.end(), [](const LicenceItem& i) { return !i.emptyFolder; });
+}
+
+// The licences that are there. A missing one is not handed to the tools, which would then
+// read an empty folder and find nothing wrong; it and every folder without licences are said.
+std::vector<LicenceItem> PresentLicences(const std::vector<LicenceItem>& items, const ParentConsole& console) {
+  std::vector<LicenceItem> present;
+  for (const LicenceItem& item : items) {
+    if (item.emptyFolder) console.ErrorLine(NoLicenceInFolderText(item.path));
+    else if (GetFileAttributesW(item.path.c_str()) == INVALID_FILE_ATTRIBUTES)
+      console.ErrorLine(L"Нет файла лицензии " + item.path + L".");
+    else present.push_back(item);
+  }
+  return present;
+}
+
 }  // namespace
 
 int ReportWithoutWindow(const std::vector<std::wstring>& paths, bool anotherInstanceRuns) {
@@ -57,13 +74,13 @@ int ReportWithoutWindow(const std::vector<std::wstring>& paths, bool anotherInst
     console.ErrorLine(L"Orvandel уже запущен в этом сеансе: отчёт не построен.");
     return kNothingDone;
   }
-  const std::vector<LicenceItem> items = ExpandLicencePaths(paths);
-  for (const LicenceItem& item : items)
-    if (item.emptyFolder) console.ErrorLine(NoLicenceInFolderText(item.path));
-  if (std::all_of(items.begin(), items.end(), [](const LicenceItem& i) { return i.emptyFolder; })) {
-    console.ErrorLine(L"Не задано ни одного файла лицензии.");
+  const std::vector<LicenceItem> named = ExpandLicencePaths(paths);
+  const std::vector<LicenceItem> items = PresentLicences(named, console);
+  if (items.empty()) {
+    console.ErrorLine(L"Не найдено ни одного файла лицензии.");
     return kNothingDone;
   }
+  const bool someMissing = items.size() < Licences(named);
   const BaseLocations at = TakeBaseLocations();
   try {
     Deploy(at);
@@ -75,7 +92,7 @@ int ReportWithoutWindow(const std::vector<std::wstring>& paths, bool anotherInst
   }
   int code = kSomeFailed;
   try {
-    code = Decode(items, console);
+    code = std::max(Decode(items, console), someMissing ? kSomeFailed : kAllDecoded);
   } catch (...) {
     console.ErrorLine(Described(std::current_exception()));
   }

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "actions/DecodeLicense.h"
-#include "gui/Dialogs.h"
 #include "core/LicenceQueue.h"
+#include "gui/Dialogs.h"
 #include "gui/Form.h"
 #include "system/Deploy.h"
 

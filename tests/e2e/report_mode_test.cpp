@@ -37,6 +37,7 @@ TEST(ReportWithoutWindow, WritesTheReportsSaysWhatHappenedByItsExitCodeAndRestor
     std::wstring output;
     bool badTemp = false;
     bool anotherRuns = false;
+    bool alsoAMissingFile = false;
   } cases[] = {
       {"every licence decoded",
        {L"shop.lic", L"tiny.lic"},
@@ -49,6 +50,7 @@ TEST(ReportWithoutWindow, WritesTheReportsSaysWhatHappenedByItsExitCodeAndRestor
        L"   broken.lic - не декодирован\r\n"
        L"   shop.lic - PIN-код 123-456-789-012-345, регистрационный номер 8100123456\r\n"},
       {"a folder without licences", {}, 2, L"нет файлов лицензий"},
+      {"a named file that is not there", {L"shop.lic"}, 1, L"Нет файла лицензии", false, false, true},
       {"deployment fails", {L"shop.lic"}, 2, L"Cannot create file", true},
       {"an instance already runs in this logon", {L"shop.lic"}, 2, L"уже запущен", false, true},
   };
@@ -69,7 +71,9 @@ TEST(ReportWithoutWindow, WritesTheReportsSaysWhatHappenedByItsExitCodeAndRestor
       normal.emplace(other.Options());
       ASSERT_NE(WaitMainWindow(*normal), nullptr);
     }
-    const Outcome outcome = RunReport(machine, L"\"" + machine.licences + L"\"", c.badTemp ? badTemp : L"");
+    std::wstring arguments = L"\"" + machine.licences + L"\"";
+    if (c.alsoAMissingFile) arguments += L" \"" + machine.root / L"missing.lic" + L"\"";
+    const Outcome outcome = RunReport(machine, arguments, c.badTemp ? badTemp : L"");
     EXPECT_EQ(outcome.ending.code, std::optional<DWORD>(c.code));
     EXPECT_FALSE(outcome.ending.showedAWindow) << "no message box, ever";
     EXPECT_NE(Utf8(outcome.output).find(Utf8(c.output)), std::string::npos) << Utf8(outcome.output);
