@@ -283,3 +283,35 @@ TEST(OpeningFromOutside, AFolderDroppedOntoTheWindowIsDecodedWithItsOverview) {
   EXPECT_TRUE(Screenshot(ShotPath("folder-overview")));
   running.CloseAndExpectZero();
 }
+
+TEST(OpeningFromOutside, AHandOverDuringARunWaitsForItsEnd) {
+  PrepareDriver();
+  Machine machine;
+  const std::wstring folder = FolderWith(machine, L"Many",
+                                         {{L"shop.lic", L"1.lic"},
+                                          {L"seven.lic", L"2.lic"},
+                                          {L"tiny.lic", L"3.lic"},
+                                          {L"shop.lic", L"4.lic"},
+                                          {L"seven.lic", L"5.lic"},
+                                          {L"tiny.lic", L"6.lic"}});
+  const std::wstring shop = machine.AddLicence(L"shop.lic");
+  Running running(machine);
+  ASSERT_NE(running.window, nullptr);
+  const MainWindow main(running.window);
+  WaitPane(main, [](const std::wstring& t) { return !t.empty(); });
+
+  DropFiles(running.window, {folder});
+  ASSERT_TRUE(WaitUntil([&] { return Text(main.pathLabel).starts_with(folder); })) << "the run has begun";
+  const std::vector<unsigned char> handed = EncodeHandOver({shop});
+  EXPECT_EQ(SendCopyData(running.window, kHandOverTag, handed.data(), static_cast<DWORD>(handed.size())),
+            TRUE);
+  EXPECT_FALSE(HoldsOverview(Text(main.pane))) << "the hand-over came while the run went on";
+
+  const std::wstring reportPath = machine.licences + L"\\shop_DECODE_INFO.txt";
+  const std::wstring single = ShopReport() + AutoSaveLine(reportPath);
+  EXPECT_TRUE(WaitUntil([&] { return Text(main.pane) == single; }))
+      << "the handed licence is decoded after the run, alone: " << Utf8(Text(main.pane));
+  for (const wchar_t* base : {L"1", L"2", L"3", L"4", L"5", L"6"})
+    EXPECT_TRUE(test::Exists(folder + L"\\" + base + L"_DECODE_INFO.txt")) << "the run was not cut short";
+  running.CloseAndExpectZero();
+}
