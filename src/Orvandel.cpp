@@ -3,11 +3,16 @@
 #include <windows.h>
 
 #include <memory>
+#include <vector>
 
+#include "ReportMode.h"
+#include "core/CommandLine.h"
 #include "gui/Application.h"
 #include "gui/StartupError.h"
 #include "system/Deploy.h"
 #include "system/DllSearch.h"
+#include "system/HandOver.h"
+#include "system/LicencePaths.h"
 #include "uMain.h"
 #include "uSplashScreen.h"
 
@@ -22,10 +27,27 @@ bool IsAlreadyRunning() {
   return CreateMutexW(nullptr, FALSE, L"Proj") && GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
+// Files and folders given at start, made full against the current directory of this start:
+// a running instance may have another one.
+StartRequest TakeStartRequest() {
+  StartRequest request = ParseStartRequest(StartArguments());
+  for (std::wstring& path : request.paths) path = FullPathOf(path);
+  return request;
+}
+
+// A second start with files gives them to the running instance and ends silently.
+int HandOverToRunning(const std::vector<std::wstring>& paths) {
+  if (paths.empty()) return 0;
+  if (const HWND running = RunningMainWindow()) HandOver(running, paths);
+  return 0;
+}
+
 int Start() {
   HardenDllSearch();
   App();  // the application object: icon and title
-  if (IsAlreadyRunning()) return 0;
+  const StartRequest request = TakeStartRequest();
+  if (request.report) return ReportWithoutWindow(request.paths, IsAlreadyRunning());
+  if (IsAlreadyRunning()) return HandOverToRunning(request.paths);
 
   // Outside the try: the splash stays on screen, disabled, under the error box.
   std::unique_ptr<TfSplashScreen> splash;
@@ -38,6 +60,7 @@ int Start() {
     const BaseLocations deployedAt = TakeBaseLocations();
     DeployTools(deployedAt, ExtractProgress);
     fMain = &App().CreateForm<TfMain>(deployedAt);
+    fMain->OpenLicences(request.paths);  // decoded once the loop runs
     splash->Close();
     splash.reset();
     fSplashScreen = nullptr;

@@ -6,9 +6,13 @@
 
 #include "BuildSettings.h"
 #include "actions/DecodeLicense.h"
+#include "actions/OpenLicences.h"
 #include "actions/VersionReport.h"
+#include "core/Error.h"
 #include "core/Paths.h"
 #include "gui/Application.h"
+#include "system/HandOver.h"
+#include "system/LicencePaths.h"
 #include "system/Resources.h"
 
 namespace orv {
@@ -19,6 +23,9 @@ std::wstring LicenseFileName;
 namespace {
 
 static_assert(std::wstring_view(settings::kVersion) == L"1.0.0.4", "the status strip shows the file version");
+
+// Posted to the main window: run the licences that wait.
+constexpr UINT kRunLicences = WM_APP + 11;
 
 const FontSpec kTahoma{L"Tahoma", 11};
 const FontSpec kCreditFont{L"Tahoma", 11, true};
@@ -68,7 +75,9 @@ TfMain::TfMain(const BaseLocations& deployedAt)
       Panel1(Get<Panel>(L"Panel1")),
       Label2(Get<Label>(L"Label2")),
       LinkLabel1(Get<LinkLabel>(L"LinkLabel1")),
-      deployedAt_(deployedAt) {
+      deployedAt_(deployedAt),
+      licences_([this](const std::vector<std::wstring>& paths) { DecodeLicences(paths); },
+                [this] { PostMessageW(Handle(), kRunLicences, 0, 0); }) {
   OpenDialog1.filter = L"Файлы лицензий 1С|*.lic";
   onShow = [this] { FormShow(); };
   onClose = [this] { FormClose(); };
@@ -77,6 +86,10 @@ TfMain::TfMain(const BaseLocations& deployedAt)
   Button4.onClick = [this] { Button4Click(); };
   Button3.onClick = [this] { Button3Click(); };
   LinkLabel1.onLinkClick = [this](const std::wstring& link) { LinkLabel1LinkClick(link); };
+  onMessage = [this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    return LicenceMessage(message, wParam, lParam, result);
+  };
+  DragAcceptFiles(Handle(), TRUE);
 }
 
 void TfMain::ShowManual() {
@@ -91,18 +104,27 @@ void TfMain::FormShow() { ShowManual(); }
 void TfMain::FormClose() { RemoveTools(deployedAt_); }
 
 void TfMain::Button2Click() {
+  const LicenceQueue::Hold busy(licences_);
   const std::optional<std::wstring> chosen = OpenDialog1.Execute(Handle());
   if (!chosen) return;
-  Label1.SetCaption(*chosen);
-  LicenseFileName = *chosen;
-  Button1.SetEnabled(true);
-  Button4.SetEnabled(false);
+  ChooseLicence(*chosen);
   ShowManual();
 }
 
+void TfMain::ChooseLicence(const std::wstring& path) {
+  Label1.SetCaption(path);
+  LicenseFileName = path;
+  Button1.SetEnabled(true);
+  Button4.SetEnabled(false);
+}
+
+DecodeHooks TfMain::WindowDecodeHooks() {
+  return DecodeHooks{[] { App().ProcessMessages(); }, [this] { Button4.SetEnabled(true); }};
+}
+
 void TfMain::Button1Click() {
-  DecodeLicense(Label1.Caption(), CheckBox1.Checked(), Memo1,
-                DecodeHooks{[] { App().ProcessMessages(); }, [this] { Button4.SetEnabled(true); }});
+  const LicenceQueue::Hold busy(licences_);
+  DecodeLicense(Label1.Caption(), CheckBox1.Checked(), Memo1, WindowDecodeHooks());
 }
 
 void TfMain::Button4Click() {
@@ -113,16 +135,61 @@ void TfMain::Button4Click() {
   dialog.filter = L"Текстовый файл|*.txt";
   dialog.fileName = ProposedReportName(LicenseFileName);
   dialog.initialFolder = ProposedFolder(LicenseFileName);
+  const LicenceQueue::Hold busy(licences_);
   if (const std::optional<std::wstring> path = dialog.Execute(Handle())) Memo1.Save(*path);
 }
 
 void TfMain::Button3Click() {
+  const LicenceQueue::Hold busy(licences_);
   ShowVersionReport(Memo1, [] { App().ProcessMessages(); });
 }
 
 void TfMain::LinkLabel1LinkClick(const std::wstring& link) {
   // Nothing is reported when the shell cannot open it.
   ShellExecuteW(nullptr, L"Open", link.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void TfMain::OpenLicences(std::vector<std::wstring> paths) { licences_.Add(std::move(paths)); }
+
+void TfMain::DecodeLicences(const std::vector<std::wstring>& paths) {
+  OpenHooks hooks;
+  hooks.choose = [this](const std::wstring& path) { ChooseLicence(path); };
+  hooks.decodeChosen = [this] { Button1Click(); };
+  hooks.autoSave = CheckBox1.Checked();
+  hooks.batch.decoding = [this](const std::wstring& path) {
+    Label1.SetCaption(path);
+    LicenseFileName = path;
+  };
+  hooks.batch.decode = WindowDecodeHooks();
+  hooks.batch.failed = [this](const std::exception_ptr& error) {
+    Memo1.AppendLine(WithClosingDot(ErrorMessage(error)));
+  };
+  ::orv::OpenLicences(ExpandLicencePaths(paths), Memo1, hooks);
+}
+
+// The ways in that come as messages. What another process sends is checked before anything
+// is opened; a message that fails the check is ignored.
+bool TfMain::LicenceMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  switch (message) {
+    case WM_COPYDATA:
+      if (const std::optional<std::vector<std::wstring>> paths = ReceiveHandOver(lParam)) {
+        BringToFront(Handle());
+        OpenLicences(*paths);
+        result = TRUE;
+      } else {
+        result = FALSE;
+      }
+      return true;
+    case WM_DROPFILES:
+      OpenLicences(TakeDroppedFiles(reinterpret_cast<HDROP>(wParam)));
+      result = 0;
+      return true;
+    case kRunLicences:
+      licences_.RunPending();
+      result = 0;
+      return true;
+  }
+  return false;
 }
 
 }  // namespace orv

@@ -1,6 +1,9 @@
 #pragma once
 #include <string>
+#include <vector>
 
+#include "actions/DecodeLicense.h"
+#include "core/LicenceQueue.h"
 #include "gui/Dialogs.h"
 #include "gui/Form.h"
 #include "system/Deploy.h"
@@ -41,8 +44,19 @@ public:
   void Button3Click();
   void LinkLabel1LinkClick(const std::wstring& link);
 
+  // Licence files or folders from any way in (command line, hand-over, drop): decoded from
+  // the message loop, after whatever action runs now.
+  void OpenLicences(std::vector<std::wstring> paths);
+
 private:
+  // As "Open" confirmed with that path, without the legend.
+  void ChooseLicence(const std::wstring& path);
+  DecodeHooks WindowDecodeHooks();
+  void DecodeLicences(const std::vector<std::wstring>& paths);
+  bool LicenceMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
   BaseLocations deployedAt_;
+  LicenceQueue licences_;
 };
 
 extern TfMain* fMain;

@@ -33,6 +33,7 @@ bool DecodeLicense(const std::wstring& licencePath, bool autoSave, ReportPane& p
 
   const std::wstring licenseName = LicenseNameFrom(listOutput);
   const LicenseName parts = SplitLicenseName(licenseName);
+  if (hooks.decoded) hooks.decoded(parts);
   pane.AppendLine(kCrLf);
   pane.AppendLine(PinLine(GroupPin(parts.pin)));
   pane.AppendLine(RegistrationNumberLine(parts.registrationNumber));

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "actions/ReportPane.h"
+#include "core/ToolOutput.h"
 
 namespace orv {
 
@@ -12,6 +13,8 @@ struct DecodeHooks {
   // Runs once the report is complete, before it is auto-saved: a failed save leaves
   // "SaveResult" enabled with the report in the pane.
   std::function<void()> enableSaveResult;
+  // When set: the PIN and number the tools read, told before the report is complete.
+  std::function<void(const LicenseName&)> decoded = nullptr;
 };
 
 // "DecodeLicenseData": lets the tools read the licence file and writes the report into the

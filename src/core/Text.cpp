@@ -34,6 +34,19 @@ std::wstring TrimControl(std::wstring_view text) {
   return std::wstring(text.substr(first, last - first));
 }
 
+wchar_t FoldCase(wchar_t c) {
+  if ((c >= L'A' && c <= L'Z') || (c >= L'\u0410' && c <= L'\u042F')) return static_cast<wchar_t>(c + 0x20);
+  if (c == L'\u0401') return L'\u0451';
+  return c;
+}
+
+bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  return true;
+}
+
 std::wstring ReplaceAll(std::wstring_view text, std::wstring_view what, std::wstring_view with) {
   if (what.empty()) return std::wstring(text);
   std::wstring result;

@@ -20,6 +20,10 @@ std::wstring NormalizeLineBreaks(std::wstring_view text);
 // Without leading and trailing characters of code U+0020 and below.
 std::wstring TrimControl(std::wstring_view text);
 
+// Lower case for the letters file names mostly hold: Latin A-Z and Cyrillic А-Я, Ё.
+wchar_t FoldCase(wchar_t c);
+bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b);
+
 std::wstring ReplaceAll(std::wstring_view text, std::wstring_view what, std::wstring_view with);
 
 }  // namespace orv

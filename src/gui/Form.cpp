@@ -279,6 +279,7 @@ bool Form::Route(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
 LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT routed = 0;
   if (Route(message, wParam, lParam, routed)) return routed;
+  if (onMessage && onMessage(message, wParam, lParam, routed)) return routed;
   switch (message) {
     case WM_SHOWWINDOW:
       if (wParam && !shown_) {

@@ -45,6 +45,8 @@ public:
 
   std::function<void()> onShow;   // the first time the form becomes visible
   std::function<void()> onClose;
+  // A message the form's owner handles itself (true, with its result) before the form does.
+  std::function<bool(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)> onMessage;
 
   // Hands a child's notification to its control's object (for the form and its panels).
   bool Route(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);

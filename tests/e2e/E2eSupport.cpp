@@ -52,6 +52,16 @@ MainWindow::MainWindow(HWND main)
       version(ChildById(main, test::kLabel2Id)),
       credit(ChildById(main, test::kLinkLabel1Id)) {}
 
+Ending WaitEnding(Program& program, const wchar_t* windowClass, Millis limit) {
+  Ending ending;
+  WaitUntil([&] {
+    if (!TopWindows(program.Pid(), windowClass).empty()) ending.showedAWindow = true;
+    return !program.Running();
+  }, limit);
+  ending.code = program.WaitExit(1s);
+  return ending;
+}
+
 HWND WaitMainWindow(const Program& program) { return WaitWindow(program.Pid(), L"TfMain", L"Orvandel"); }
 
 void ExpectMainWindowLayout(HWND window, int dpi) {

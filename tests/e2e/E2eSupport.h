@@ -39,6 +39,13 @@ struct MainWindow {
   HWND window, open, decode, autoSave, save, about, pathLabel, pane, version, credit;
 };
 
+// Waits for the program to end, noting whether it ever showed a window (of that class).
+struct Ending {
+  std::optional<DWORD> code;
+  bool showedAWindow = false;
+};
+Ending WaitEnding(Program& program, const wchar_t* windowClass = nullptr, Millis limit = 20s);
+
 // The program's main window once it is shown; nullptr after the time limit.
 HWND WaitMainWindow(const Program& program);
 

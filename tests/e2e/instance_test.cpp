@@ -10,22 +10,6 @@ using test::Utf8;
 
 namespace {
 
-// Waits for the program to end, noting whether it ever showed a window.
-struct Ending {
-  std::optional<DWORD> code;
-  bool showedAWindow = false;
-};
-
-Ending WaitEnding(Program& program) {
-  Ending ending;
-  WaitUntil([&] {
-    if (!TopWindows(program.Pid()).empty()) ending.showedAWindow = true;
-    return !program.Running();
-  }, 20s);
-  ending.code = program.WaitExit(1s);
-  return ending;
-}
-
 std::string Snapshot(const Machine& machine) {
   return test::ReadBytes(machine.RingConfig()) + "|" + std::to_string(test::ReadBytes(machine.Library()).size()) +
          "|" + std::to_string(test::Exists(machine.WorkingFolder() + L"\\java\\bin\\java.exe"));

@@ -56,11 +56,21 @@ Program::Program(const StartOptions& options) {
     startup.wShowWindow = *options.showCommand;
   }
   if (!desktop.empty()) startup.lpDesktop = desktop.data();
+  HANDLE output = INVALID_HANDLE_VALUE;
+  if (!options.outputFile.empty()) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    output = CreateFileW(options.outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                         CREATE_ALWAYS, 0, nullptr);
+    startup.dwFlags |= STARTF_USESTDHANDLES;
+    startup.hStdOutput = startup.hStdError = output;
+  }
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(options.exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                      environment.data(), options.currentFolder.empty() ? nullptr : options.currentFolder.c_str(),
-                      &startup, &info))
-    return;
+  const BOOL started = CreateProcessW(options.exe.c_str(), commandLine.data(), nullptr, nullptr,
+                                      output != INVALID_HANDLE_VALUE, CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                                      options.currentFolder.empty() ? nullptr : options.currentFolder.c_str(),
+                                      &startup, &info);
+  if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+  if (!started) return;
   CloseHandle(info.hThread);
   process_ = info.hProcess;
   pid_ = info.dwProcessId;

@@ -30,6 +30,7 @@ struct StartOptions {
   std::vector<std::pair<std::wstring, std::wstring>> environment;
   std::optional<WORD> showCommand;  // STARTUPINFO's wShowWindow
   std::wstring desktop;             // empty: the driver's desktop
+  std::wstring outputFile;          // standard output and error into this file (created)
 };
 
 // A started program; ended by force if it is still running when the object goes.

@@ -1,0 +1,59 @@
+#include "HandOver.h"
+
+#include <string_view>
+
+namespace orv {
+namespace {
+
+bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+bool HoldsOnlyPathCharacters(std::wstring_view path) {
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const wchar_t c = path[i];
+    if (c < 0x20 || std::wstring_view(L"<>\"|?*").find(c) != std::wstring_view::npos) return false;
+    if (c == L':' && i != 1) return false;  // no streams, no second drive
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsPlainFullPath(const std::wstring& path) {
+  if (path.size() > kMaxPathLength || !HoldsOnlyPathCharacters(path)) return false;
+  if (path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == L':' && path[2] == L'\\') return true;
+  return path.size() >= 3 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'\\' && path[2] != L'.';
+}
+
+std::vector<unsigned char> EncodeHandOver(const std::vector<std::wstring>& paths) {
+  std::vector<unsigned char> bytes;
+  const auto put = [&](wchar_t c) {
+    bytes.push_back(static_cast<unsigned char>(c & 0xFF));
+    bytes.push_back(static_cast<unsigned char>((c >> 8) & 0xFF));
+  };
+  for (const std::wstring& path : paths) {
+    for (wchar_t c : path) put(c);
+    put(L'\0');
+  }
+  return bytes;
+}
+
+std::optional<std::vector<std::wstring>> DecodeHandOver(std::uintptr_t tag, const unsigned char* data,
+                                                        std::size_t size) {
+  if (tag != kHandOverTag || !data || size == 0 || size % 2 || size > kMaxHandOverBytes) return std::nullopt;
+  std::vector<std::wstring> paths;
+  std::wstring path;
+  for (std::size_t i = 0; i < size; i += 2) {
+    const wchar_t c = static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
+    if (c != L'\0') {
+      path += c;
+      continue;
+    }
+    if (!IsPlainFullPath(path)) return std::nullopt;
+    paths.push_back(std::move(path));
+    path.clear();
+  }
+  if (!path.empty()) return std::nullopt;  // the last path was not ended
+  return paths;
+}
+
+}  // namespace orv

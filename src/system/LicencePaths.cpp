@@ -1,0 +1,54 @@
+#include "system/LicencePaths.h"
+
+#include <windows.h>
+
+#include "core/CommandLine.h"
+#include "core/Paths.h"
+
+namespace orv {
+namespace {
+
+std::vector<std::wstring> FileNamesIn(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((WithTrailingBackslash(folder) + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(found.cFileName);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::wstring> StartArguments() { return CommandLineArguments(GetCommandLineW()); }
+
+std::wstring FullPathOf(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length >= full.size()) {
+    full.resize(length);
+    length = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+  }
+  if (length == 0 || length >= full.size()) return path;
+  full.resize(length);
+  return full;
+}
+
+std::vector<LicenceItem> ExpandLicencePaths(const std::vector<std::wstring>& paths) {
+  std::vector<LicenceItem> items;
+  for (const std::wstring& path : paths) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      items.push_back({path});
+      continue;
+    }
+    const std::vector<std::wstring> licences = LicenceFilesInOrder(FileNamesIn(path));
+    if (licences.empty()) items.push_back({path, true});
+    for (const std::wstring& name : licences) items.push_back({WithTrailingBackslash(path) + name});
+  }
+  return items;
+}
+
+}  // namespace orv

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/CommandLine.h"
+#include "core/HandOver.h"
+#include "core/LicenceBatch.h"
+#include "core/LicenceQueue.h"
+
+using namespace orv;
+
+namespace {
+
+std::string Narrow(const std::wstring& w) {
+  std::string s;
+  for (wchar_t c : w) s += c < 0x80 ? static_cast<char>(c) : '?';
+  return s;
+}
+
+using Paths = std::vector<std::wstring>;
+
+}  // namespace
+
+TEST(CommandLine, SplitAsWindowsProgramsDo) {
+  struct Case {
+    std::wstring line;
+    Paths arguments;
+  } cases[] = {
+      {L"Orvandel.exe", {}},
+      {L"\"C:\\Program Files\\Orvandel.exe\"", {}},
+      {L"\"C:\\Program Files\\Orvandel.exe\" C:\\a.lic", {L"C:\\a.lic"}},
+      {L"C:\\Prog\\Orvandel.exe   C:\\a.lic\t  C:\\b.lic  ", {L"C:\\a.lic", L"C:\\b.lic"}},
+      {L"\"C:\\Pro\"g\\Orv.exe x", {L"g\\Orv.exe", L"x"}},  // a quoted name ends at its closing quote
+      {L"o.exe \"C:\\My Licences\\shop 1.lic\"", {L"C:\\My Licences\\shop 1.lic"}},
+      {L"o.exe C:\\My\" \"Licences\\a.lic", {L"C:\\My Licences\\a.lic"}},  // quotes mid-argument
+      {L"o.exe C:\\\"My Licences\"", {L"C:\"My", L"Licences"}},            // one backslash escapes a quote
+      {L"o.exe \"C:\\Лицензии\\Ромашка.lic\"", {L"C:\\Лицензии\\Ромашка.lic"}},
+      {L"o.exe \\\\srv\\share\\a.lic", {L"\\\\srv\\share\\a.lic"}},  // backslashes not before a quote stay
+      {L"o.exe \"C:\\dir\\\\\" next", {L"C:\\dir\\", L"next"}},      // 2n before a quote give n
+      {L"o.exe a\\\"b", {L"a\"b"}},                                  // 2n+1 give n and a quote
+      {L"o.exe \"a \"\"b\"\" c\"", {L"a \"b", L"c"}},  // "" inside quotes: a quote, quoting ends
+      {L"o.exe \"\"\"a\"\"\"", {L"\"a\""}},
+      {L"o.exe \"\" x", {L"", L"x"}},
+      {L"o.exe \"unclosed quote", {L"unclosed quote"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.line));
+    EXPECT_EQ(CommandLineArguments(c.line), c.arguments);
+  }
+}
+
+TEST(CommandLine, ReportModeOnlyByItsFirstArgument) {
+  struct Case {
+    Paths arguments;
+    bool report;
+    Paths paths;
+  } cases[] = {
+      {{}, false, {}},
+      {{L"a.lic", L"", L"b"}, false, {L"a.lic", L"b"}},
+      {{L"/report", L"C:\\Lic"}, true, {L"C:\\Lic"}},
+      {{L"/REPORT"}, true, {}},
+      {{L"a.lic", L"/report"}, false, {L"a.lic", L"/report"}},
+  };
+  for (const auto& c : cases) {
+    const StartRequest request = ParseStartRequest(c.arguments);
+    EXPECT_EQ(request.report, c.report);
+    EXPECT_EQ(request.paths, c.paths);
+  }
+}
+
+TEST(LicenceBatch, AFolderGivesItsLicenceFilesInNameOrderIgnoringCase) {
+  const Paths inFolder = {L"b.lic", L"notes.txt", L"А.LIC", L"A.lic",  L"c.lice", L"a.lic",
+                          L"lic",   L"ё.lic",     L"Я.lic", L"10.lic", L"9.lic"};
+  EXPECT_EQ(LicenceFilesInOrder(inFolder),
+            (Paths{L"10.lic", L"9.lic", L"A.lic", L"a.lic", L"b.lic", L"А.LIC", L"Я.lic", L"ё.lic"}))
+      << "only names ending in .lic, ordered by name ignoring Latin and Cyrillic case";
+}
+
+TEST(LicenceBatch, OverviewHasALinePerLicence) {
+  const std::vector<BatchEntry> entries = {
+      {L"shop.lic", LicenseName{L"123456789012345", L"8100123456"}},
+      {L"broken.lic", std::nullopt},
+      {L"short.lic", LicenseName{L"", L"77"}},
+  };
+  EXPECT_EQ(OverviewText(entries),
+            L"\r\nИтог по файлам лицензий (3):\r\n"
+            L"   shop.lic - PIN-код 123-456-789-012-345, регистрационный номер 8100123456\r\n"
+            L"   broken.lic - не декодирован\r\n"
+            L"   short.lic - PIN-код , регистрационный номер 77");
+}
+
+TEST(HandOver, WhatASecondStartSendsComesBackWhole) {
+  const Paths paths = {L"C:\\Лицензии\\Ромашка (копия).lic", L"\\\\srv\\share\\a.lic", L"D:\\"};
+  const std::vector<unsigned char> bytes = EncodeHandOver(paths);
+  EXPECT_EQ(DecodeHandOver(kHandOverTag, bytes.data(), bytes.size()), std::optional<Paths>(paths));
+}
+
+TEST(HandOver, AnythingButFullPathsInTheAgreedFormIsRefusedWhole) {
+  const auto bytesOf = [](const Paths& paths) { return EncodeHandOver(paths); };
+  const std::vector<unsigned char> good = bytesOf({L"C:\\a.lic"});
+  struct Case {
+    const char* what;
+    std::uintptr_t tag;
+    std::vector<unsigned char> bytes;
+  } cases[] = {
+      {"another tag", kHandOverTag + 1, good},
+      {"no data", kHandOverTag, {}},
+      {"an odd size", kHandOverTag, std::vector<unsigned char>(good.begin(), good.end() - 1)},
+      {"the last path not ended", kHandOverTag, std::vector<unsigned char>(good.begin(), good.end() - 2)},
+      {"an empty path", kHandOverTag, bytesOf({L"C:\\a.lic", L""})},
+      {"a relative path", kHandOverTag, bytesOf({L"a.lic"})},
+      {"a drive-relative path", kHandOverTag, bytesOf({L"C:a.lic"})},
+      {"a rooted path without drive", kHandOverTag, bytesOf({L"\\a.lic"})},
+      {"a device path", kHandOverTag, bytesOf({L"\\\\.\\PhysicalDrive0"})},
+      {"a long-path prefix", kHandOverTag, bytesOf({L"\\\\?\\C:\\a.lic"})},
+      {"a wildcard", kHandOverTag, bytesOf({L"C:\\*.lic"})},
+      {"a stream", kHandOverTag, bytesOf({L"C:\\a.lic:hidden"})},
+      {"a control character", kHandOverTag, bytesOf({L"C:\\a\nb.lic"})},
+      {"a path beyond the longest", kHandOverTag, bytesOf({L"C:\\" + std::wstring(kMaxPathLength, L'a')})},
+      {"more than the limit", kHandOverTag, bytesOf(Paths(kMaxHandOverBytes / 20 + 1, L"C:\\licence.lic"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(DecodeHandOver(c.tag, c.bytes.data(), c.bytes.size()), std::nullopt);
+  }
+  EXPECT_EQ(DecodeHandOver(kHandOverTag, nullptr, 4), std::nullopt);
+}
+
+TEST(LicenceQueue, HandingsThatArriveDuringARunWaitForItsEnd) {
+  std::vector<std::string> log;
+  int wakes = 0;
+  LicenceQueue* self = nullptr;
+  LicenceQueue queue(
+      [&](const Paths& paths) {
+        log.push_back("start " + Narrow(paths.front()));
+        // The run's message processing lets another handing in, and the wake it asks for.
+        if (paths.front() == L"first") {
+          self->Add({L"second"});
+          self->RunPending();
+        }
+        log.push_back("end " + Narrow(paths.front()));
+      },
+      [&] { ++wakes; });
+  self = &queue;
+
+  queue.Add({L"first"});
+  EXPECT_EQ(wakes, 1) << "a handing asks for a run later, it does not run at once";
+  EXPECT_TRUE(log.empty());
+  queue.RunPending();
+  EXPECT_EQ(log, (std::vector<std::string>{"start first", "end first", "start second", "end second"}))
+      << "the second run starts after the first has ended, never inside it";
+  EXPECT_FALSE(queue.Busy());
+}
+
+TEST(LicenceQueue, NothingStartsWhileAnotherActionHoldsItAndWhatCameRunsAfter) {
+  Paths ran;
+  int wakes = 0;
+  LicenceQueue queue([&](const Paths& paths) { ran.insert(ran.end(), paths.begin(), paths.end()); },
+                     [&] { ++wakes; });
+  {
+    const LicenceQueue::Hold decoding(queue);
+    queue.Add({L"a"});
+    queue.RunPending();
+    EXPECT_TRUE(ran.empty()) << "a handing during another action does not run inside it";
+  }
+  EXPECT_EQ(wakes, 2) << "the end of the action asks again for what waits";
+  queue.RunPending();
+  EXPECT_EQ(ran, Paths{L"a"});
+}
+
+TEST(LicenceQueue, ARunThatRaisesLeavesTheRestWaitingAndTheQueueFree) {
+  Paths ran;
+  int wakes = 0;
+  LicenceQueue queue(
+      [&](const Paths& paths) {
+        if (paths.front() == L"bad") throw std::runtime_error("cannot create file");
+        ran.push_back(paths.front());
+      },
+      [&] { ++wakes; });
+  queue.Add({L"bad"});
+  queue.Add({L"good"});
+  EXPECT_THROW(queue.RunPending(), std::runtime_error);
+  EXPECT_FALSE(queue.Busy());
+  EXPECT_EQ(wakes, 3) << "what is left asks for another run";
+  queue.RunPending();
+  EXPECT_EQ(ran, Paths{L"good"});
+}
