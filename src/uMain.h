@@ -42,7 +42,11 @@ public:
   void LinkLabel1LinkClick(const std::wstring& link);
 
 private:
+  // The close clean-up, once: at the close or when the session ends, whichever comes first.
+  void RemoveToolsOnce();
+
   BaseLocations deployedAt_;
+  bool toolsRemoved_ = false;
 };
 
 extern TfMain* fMain;

@@ -45,6 +45,7 @@ public:
 
   std::function<void()> onShow;   // the first time the form becomes visible
   std::function<void()> onClose;
+  std::function<void()> onEndSession;  // the user logs off or the system shuts down
 
   // Hands a child's notification to its control's object (for the form and its panels).
   bool Route(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
