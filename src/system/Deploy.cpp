@@ -36,6 +36,8 @@ void UnpackTools(const BaseLocations& at, T7zProgressCallback progress) {
     throw;
   }
   DeleteFileW(archive.c_str());
+  // Unloaded now and needed no more; the tools read every file at the working folder's top.
+  DeleteFileW(LibraryFile(at).c_str());
 }
 
 void PutToolsInPlace(const BaseLocations& at, T7zProgressCallback progress) {
@@ -79,7 +81,7 @@ void DeployTools(const BaseLocations& at, T7zProgressCallback progress) {
 void RemoveTools(const BaseLocations& at) {
   const std::wstring work = DeployWorkingFolder(at.tempFolder);
   RestoreRingConfig(at.allUsersFolder, at.tempFolder);
-  DeleteTree(work);  // the library with it
+  DeleteTree(work);
   ReleaseWorkingFolder(work);
 }
 

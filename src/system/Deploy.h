@@ -17,13 +17,12 @@ BaseLocations TakeBaseLocations();
 // Puts the tools in place: claims the working folder (EInUseError when an instance in another
 // logon session uses it), empties what a run that never closed left there, writes 7z.dll into
 // it and the tools archive beside it, extracts the archive (reporting through `progress`),
-// deletes it, and installs the shared ring configuration file. Raises on any failure, after
+// deletes both, and installs the shared ring configuration file. Raises on any failure, after
 // undoing what it did as the close does.
 void DeployTools(const BaseLocations& at, T7zProgressCallback progress);
 
 // The close clean-up: restores the ring configuration file (or leaves it to the instances
-// still running), deletes the working folder with all it holds, library included, and gives
-// up the claim. Reports nothing.
+// still running), deletes the working folder with all it holds and gives up the claim. Reports nothing.
 void RemoveTools(const BaseLocations& at);
 
 }  // namespace orv

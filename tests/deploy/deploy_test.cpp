@@ -47,16 +47,13 @@ TEST(DeployTools, PutsTheToolsInPlaceAndTheCloseRemovesThem) {
   EXPECT_EQ(Utf8(at.tempFolder), Utf8(machine.temp + L"\\"));
   EXPECT_EQ(Utf8(at.allUsersFolder), Utf8(machine.allUsers + L"\\"));
   EXPECT_EQ(ReadBytes(machine.cwd + L"\\7z.dll"), "someone else's file of that name") << "the current directory is not touched";
-  EXPECT_TRUE(ReadBytes(work + L"\\7z.dll") == std::string(ResourceData(L"7ZIP"))) << "the library goes into the working folder";
   EXPECT_FALSE(CanaryLoaded()) << "only the library just written is loaded";
   EXPECT_EQ(GetModuleHandleW((work + L"\\7z.dll").c_str()), nullptr) << "and unloaded again";
   EXPECT_FALSE(Exists(machine.temp + L"\\tools")) << "the tools archive is deleted";
 
-  auto expected = PackedTools();
-  EXPECT_EQ(TotalSize(FilesUnder(work)) - TotalSize(expected), static_cast<int64_t>(ResourceData(L"7ZIP").size()));
-  expected[L"7z.dll"] = std::string(ResourceData(L"7ZIP"));
-  EXPECT_TRUE(FilesUnder(work) == expected) << "every file of the archive and the library, byte for byte, nothing stale";
-  expected.erase(L"7z.dll");
+  const auto expected = PackedTools();
+  EXPECT_TRUE(FilesUnder(work) == expected)
+      << "every file of the archive, byte for byte, and nothing else: nothing stale, the library deleted once used";
   EXPECT_TRUE(Exists(work + L"\\java\\bin\\java.exe"));
   EXPECT_FALSE(Exists(work + L"\\java\\lib\\applet")) << "a folder entry with nothing under it makes nothing";
   ExpectProgressUpTo(TotalSize(expected));
