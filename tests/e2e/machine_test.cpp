@@ -362,11 +362,12 @@ void KillAtEveryMoment(const Before& before) {
     SCOPED_TRACE(moment.what);
     Machine machine;
     Prepare(machine, before);
-    bool hit = false;
+    bool hit = false;  // whether the state still held when the kill was sent
     {
       Program killed(machine.Options());
-      WaitUntil([&] { return (hit = moment.reached(machine, killed.Pid())) || !TopWindows(killed.Pid(), L"TfMain").empty(); },
+      WaitUntil([&] { return moment.reached(machine, killed.Pid()) || !TopWindows(killed.Pid(), L"TfMain").empty(); },
                 20s);
+      hit = moment.reached(machine, killed.Pid());
       Kill(killed);
     }
     exact += hit;
