@@ -19,7 +19,8 @@ std::optional<std::wstring> RingConfigTempFolder(std::wstring_view config, std::
   const std::wstring probe = CompleteRingConfig(stored, L"");
   const size_t at = probe.find(LicenseToolsFolder(L""));
   if (at == std::wstring::npos) return std::nullopt;
-  const std::wstring_view head = std::wstring_view(probe).substr(0, at), tail = std::wstring_view(probe).substr(at);
+  const std::wstring_view head = std::wstring_view(probe).substr(0, at),
+                          tail = std::wstring_view(probe).substr(at);
   if (config.size() < head.size() + tail.size() || !config.starts_with(head) || !config.ends_with(tail))
     return std::nullopt;
   const std::wstring_view folder = config.substr(head.size(), config.size() - head.size() - tail.size());

@@ -17,7 +17,9 @@ constexpr const wchar_t* kToolsArchiveName = L"tools";
 
 // The library lies in the working folder, ours alone, and is loaded by that full path: the
 // current directory, often the program's own (maybe read-only) folder, is never touched.
-std::wstring LibraryFile(const BaseLocations& at) { return DeployWorkingFolder(at.tempFolder) + L"\\" + kLibraryFileName; }
+std::wstring LibraryFile(const BaseLocations& at) {
+  return DeployWorkingFolder(at.tempFolder) + L"\\" + kLibraryFileName;
+}
 
 void ExtractTools(const BaseLocations& at, T7zProgressCallback progress) {
   const auto archive = CreateInArchive(kZipFormatClassId, LibraryFile(at));
@@ -68,8 +70,9 @@ BaseLocations TakeBaseLocations() { return {FullFolder(L"TEMP"), FullFolder(L"AL
 void DeployTools(const BaseLocations& at, T7zProgressCallback progress) {
   const std::wstring work = DeployWorkingFolder(at.tempFolder);
   if (!ClaimWorkingFolder(work))
-    throw EInUseError(L"Рабочий каталог " + work +
-                      L" занят программой, уже запущенной в другом сеансе. Закройте её и запустите программу снова");
+    throw EInUseError(
+        L"Рабочий каталог " + work +
+        L" занят программой, уже запущенной в другом сеансе. Закройте её и запустите программу снова");
   try {
     PutToolsInPlace(at, progress);
   } catch (...) {

@@ -1,7 +1,8 @@
 #include "system/SharedRingConfig.h"
 
 #include <windows.h>
-#include <sddl.h>
+
+#include <sddl.h>  // needs windows.h first
 
 #include <algorithm>
 #include <cstdint>
@@ -53,10 +54,11 @@ bool Claimed(const std::wstring& folder) {
 // Held for the few file operations of an install or a restore. Everyone may wait on it; an
 // instance killed while holding it abandons it, and the next one goes on.
 class MachineLock {
-public:
+ public:
   MachineLock() {
     PSECURITY_DESCRIPTOR everyone = nullptr;
-    ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;0x100001;;;WD)", SDDL_REVISION_1, &everyone, nullptr);
+    ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;0x100001;;;WD)", SDDL_REVISION_1, &everyone,
+                                                         nullptr);
     SECURITY_ATTRIBUTES attributes{sizeof attributes, everyone, FALSE};
     mutex_ = CreateMutexW(everyone ? &attributes : nullptr, FALSE, L"Global\\Orvandel.RingConfig");
     if (!mutex_) mutex_ = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, L"Global\\Orvandel.RingConfig");
@@ -72,7 +74,7 @@ public:
   MachineLock(const MachineLock&) = delete;
   MachineLock& operator=(const MachineLock&) = delete;
 
-private:
+ private:
   HANDLE mutex_ = nullptr;
   bool owned_ = false;
 };
@@ -179,7 +181,8 @@ void InstallRingConfig(const std::wstring& allUsersFolder, const std::wstring& t
   std::vector<std::wstring> users = RunningUsers(files);
   if (WhatIsAt(files.config, stored) == Found::Foreign) {
     // The file found is what comes back at close, whatever older backup stands there.
-    if (!MoveFileExW(files.config.c_str(), files.backup.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!MoveFileExW(files.config.c_str(), files.backup.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       RaiseCreateError(files.backup, GetLastError());
   } else if (WhatIsAt(files.backup, stored) == Found::Own) {
     DeleteFileW(files.backup.c_str());  // taken from a run that had no file before it
@@ -222,7 +225,8 @@ void RestoreRingConfig(const std::wstring& allUsersFolder, const std::wstring& t
     DeleteFileW(files.backup.c_str());
     DeleteFileW(files.config.c_str());
   } else {
-    MoveFileExW(files.backup.c_str(), files.config.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    MoveFileExW(files.backup.c_str(), files.config.c_str(),
+                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   }
 }
 

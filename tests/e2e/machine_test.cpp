@@ -74,8 +74,8 @@ bool HideFromOtherSessions(const Program& program) {
     CloseHandle(copy);
     // Taken over from it and closed here: the name goes with the last handle.
     HANDLE taken = nullptr;
-    if (proj && DuplicateHandle(process, reinterpret_cast<HANDLE>(value), GetCurrentProcess(), &taken, 0, FALSE,
-                                DUPLICATE_CLOSE_SOURCE | DUPLICATE_SAME_ACCESS))
+    if (proj && DuplicateHandle(process, reinterpret_cast<HANDLE>(value), GetCurrentProcess(), &taken, 0,
+                                FALSE, DUPLICATE_CLOSE_SOURCE | DUPLICATE_SAME_ACCESS))
       closed = CloseHandle(taken);
   }
   if (process) CloseHandle(process);
@@ -83,15 +83,18 @@ bool HideFromOtherSessions(const Program& program) {
 }
 
 // Files below a folder by relative path, with their bytes.
-void Walk(const std::wstring& folder, const std::wstring& prefix, std::map<std::wstring, std::string>& files) {
+void Walk(const std::wstring& folder, const std::wstring& prefix,
+          std::map<std::wstring, std::string>& files) {
   WIN32_FIND_DATAW data;
   const HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
     const std::wstring name = data.cFileName;
     if (name == L"." || name == L"..") continue;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) Walk(folder + L"\\" + name, prefix + name + L"\\", files);
-    else files[prefix + name] = test::ReadBytes(folder + L"\\" + name);
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      Walk(folder + L"\\" + name, prefix + name + L"\\", files);
+    else
+      files[prefix + name] = test::ReadBytes(folder + L"\\" + name);
   } while (FindNextFileW(find, &data));
   FindClose(find);
 }
@@ -163,14 +166,16 @@ TEST(TheMachine, RelativeLocationsStayWhereTheyWereAfterTheOpenDialogMovesTheCur
   const HWND window = WaitMainWindow(program);
   ASSERT_NE(window, nullptr);
   const MainWindow main(window);
-  EXPECT_TRUE(test::Exists(machine.WorkingFolder() + L"\\java\\bin\\java.exe")) << "TEMP taken from the current directory";
+  EXPECT_TRUE(test::Exists(machine.WorkingFolder() + L"\\java\\bin\\java.exe"))
+      << "TEMP taken from the current directory";
   Click(main.open);
   const HWND dialog = WaitDialog(program.Pid());
   ASSERT_NE(dialog, nullptr);
   ConfirmFileDialog(dialog, shop);  // the dialog moves the current directory to the licences
   ASSERT_TRUE(WaitUntil([&] { return Enabled(main.decode); }));
   Click(main.decode);
-  const std::wstring report = WaitPane(main, [](const std::wstring& t) { return !t.empty() && t != Legend(); });
+  const std::wstring report =
+      WaitPane(main, [](const std::wstring& t) { return !t.empty() && t != Legend(); });
   EXPECT_NE(report.find(L"8100123456"), std::wstring::npos)
       << "the tools run in the folders taken at start-up: " << Utf8(report);
   Close(window);
@@ -202,7 +207,8 @@ TEST(TheMachine, TheEndOfTheSessionRemovesTheToolsOnce) {
       test::MakeFolders(machine.WorkingFolder());
       test::WriteBytes(machine.WorkingFolder() + L"\\marker", "x");
     } else {
-      EXPECT_TRUE(test::Exists(machine.WorkingFolder() + L"\\java\\bin\\java.exe")) << "the tools stay while it runs";
+      EXPECT_TRUE(test::Exists(machine.WorkingFolder() + L"\\java\\bin\\java.exe"))
+          << "the tools stay while it runs";
     }
     Close(window);
     EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
@@ -226,8 +232,10 @@ TEST(TheMachine, InstancesInOtherLogonSessionsShareTheConfigurationInEveryOrder)
       Instance instances[] = {{a, a}, {a, b}};
       for (const char* step = order; *step; ++step) {
         Instance& one = instances[std::tolower(*step) - 'a'];
-        if (std::isupper(*step)) ASSERT_TRUE(one.Start()) << "starts beside the other";
-        else one.CloseIt();
+        if (std::isupper(*step))
+          ASSERT_TRUE(one.Start()) << "starts beside the other";
+        else
+          one.CloseIt();
         const auto config = ContentOf(a.RingConfig());
         bool namesARunningOne = false;
         for (const Instance& running : instances)
@@ -235,7 +243,8 @@ TEST(TheMachine, InstancesInOtherLogonSessionsShareTheConfigurationInEveryOrder)
             namesARunningOne = test::Exists(running.LicenseTools());
         const bool anyRunning = instances[0].Running() || instances[1].Running();
         EXPECT_TRUE(namesARunningOne || !anyRunning)
-            << "after " << *step << ": while any runs, the file names an existing working folder of a running one";
+            << "after " << *step
+            << ": while any runs, the file names an existing working folder of a running one";
       }
       ExpectAsItWas(a, before);
       EXPECT_FALSE(test::Exists(b.WorkingFolder()));
@@ -263,7 +272,8 @@ TEST(TheMachine, AWorkingFolderLeftBehindIsEmptiedAndOneInUseIsLeftAlone) {
   const HWND box = WaitDialog(second.Pid(), L"Application Error");
   ASSERT_NE(box, nullptr);
   EXPECT_NE(MessageText(box).find(L"EInUseError"), std::wstring::npos);
-  EXPECT_NE(MessageText(box).find(L"Рабочий каталог " + machine.WorkingFolder() + L" занят"), std::wstring::npos)
+  EXPECT_NE(MessageText(box).find(L"Рабочий каталог " + machine.WorkingFolder() + L" занят"),
+            std::wstring::npos)
       << Utf8(MessageText(box));
   PressOk(box);
   EXPECT_EQ(second.WaitExit(), std::optional<DWORD>(1));
@@ -292,8 +302,9 @@ TEST(TheMachine, AFailedStartUpUndoesWhatItDidBeforeTheErrorBox) {
     Prepare(machine, kBefore[2]);
     const std::wstring blocked = machine.root / c.blocked;
     test::MakeFolders(c.folder ? blocked : blocked.substr(0, blocked.rfind(L'\\')));
-    const HANDLE held = c.folder ? INVALID_HANDLE_VALUE
-                                 : CreateFileW(blocked.c_str(), GENERIC_READ, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const HANDLE held =
+        c.folder ? INVALID_HANDLE_VALUE
+                 : CreateFileW(blocked.c_str(), GENERIC_READ, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     Program program(machine.Options());
     const HWND box = WaitDialog(program.Pid(), L"Application Error");
     ASSERT_NE(box, nullptr);
@@ -326,16 +337,19 @@ bool ConfigIsOurs(const Machine& m) {
 
 const Moment kMoments[] = {
     {"at once", [](const Machine&, DWORD) { return true; }},
-    {"the splash is up", [](const Machine&, DWORD pid) { return !TopWindows(pid, L"TfSplashScreen").empty(); }},
+    {"the splash is up",
+     [](const Machine&, DWORD pid) { return !TopWindows(pid, L"TfSplashScreen").empty(); }},
     {"the working folder is made", [](const Machine& m, DWORD) { return Has(m.WorkingFolder()); }},
     {"the library is written", [](const Machine& m, DWORD) { return Has(m.WorkingFolder() + L"\\7z.dll"); }},
     {"the tools archive is written", [](const Machine& m, DWORD) { return Has(m.temp + L"\\tools"); }},
-    {"the extraction is under way", [](const Machine& m, DWORD) { return Has(m.WorkingFolder() + L"\\java"); }},
-    {"the archive is deleted", [](const Machine& m, DWORD) {
-       return Has(m.WorkingFolder() + L"\\java") && !Has(m.temp + L"\\tools");
-     }},
-    {"the instance is listed", [](const Machine& m, DWORD) { return Has(m.RingConfig() + L".orvandel-users"); }},
-    {"the new configuration is being written", [](const Machine& m, DWORD) { return Has(m.RingConfig() + L".orvandel-new"); }},
+    {"the extraction is under way",
+     [](const Machine& m, DWORD) { return Has(m.WorkingFolder() + L"\\java"); }},
+    {"the archive is deleted",
+     [](const Machine& m, DWORD) { return Has(m.WorkingFolder() + L"\\java") && !Has(m.temp + L"\\tools"); }},
+    {"the instance is listed",
+     [](const Machine& m, DWORD) { return Has(m.RingConfig() + L".orvandel-users"); }},
+    {"the new configuration is being written",
+     [](const Machine& m, DWORD) { return Has(m.RingConfig() + L".orvandel-new"); }},
     {"the configuration is ours", [](const Machine& m, DWORD) { return ConfigIsOurs(m); }},
     {"the main window is up", [](const Machine&, DWORD pid) { return !TopWindows(pid, L"TfMain").empty(); }},
 };
@@ -346,11 +360,13 @@ std::string Seen(const Machine& m) {
     if (!c) return "absent";
     if (*c == kUsers) return "user's";
     if (*c == kOlder) return "older";
-    return c->find("tmp-1voro") != std::string::npos ? "ours" : "other(" + std::to_string(c->size()) + " bytes)";
+    return c->find("tmp-1voro") != std::string::npos ? "ours"
+                                                     : "other(" + std::to_string(c->size()) + " bytes)";
   };
   return "cfg " + kind(config) + ", bak " + kind(backup) + ", users list " +
          (Has(m.RingConfig() + L".orvandel-users") ? "yes" : "no") + ", working folder " +
-         (Has(m.WorkingFolder()) ? (Has(m.WorkingFolder() + L"\\java\\bin\\java.exe") ? "full" : "partial") : "none") +
+         (Has(m.WorkingFolder()) ? (Has(m.WorkingFolder() + L"\\java\\bin\\java.exe") ? "full" : "partial")
+                                 : "none") +
          ", archive " + (Has(m.temp + L"\\tools") ? "yes" : "no");
 }
 
@@ -365,8 +381,11 @@ void KillAtEveryMoment(const Before& before) {
     bool hit = false;  // whether the state still held when the kill was sent
     {
       Program killed(machine.Options());
-      WaitUntil([&] { return moment.reached(machine, killed.Pid()) || !TopWindows(killed.Pid(), L"TfMain").empty(); },
-                20s);
+      WaitUntil(
+          [&] {
+            return moment.reached(machine, killed.Pid()) || !TopWindows(killed.Pid(), L"TfMain").empty();
+          },
+          20s);
       hit = moment.reached(machine, killed.Pid());
       Kill(killed);
     }
@@ -380,7 +399,8 @@ void KillAtEveryMoment(const Before& before) {
     EXPECT_EQ(next.WaitExit(), std::optional<DWORD>(0));
     ExpectAsItWas(machine, before);
   }
-  std::cout << "[kill] " << before.what << ": " << exact << " of " << std::size(kMoments) << " moments hit exactly\n";
+  std::cout << "[kill] " << before.what << ": " << exact << " of " << std::size(kMoments)
+            << " moments hit exactly\n";
 }
 
 }  // namespace
