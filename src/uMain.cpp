@@ -81,6 +81,7 @@ TfMain::TfMain(const BaseLocations& deployedAt)
   OpenDialog1.filter = L"Файлы лицензий 1С|*.lic";
   onShow = [this] { FormShow(); };
   onClose = [this] { FormClose(); };
+  onEndSession = [this] { RemoveToolsOnce(); };
   Button2.onClick = [this] { Button2Click(); };
   Button1.onClick = [this] { Button1Click(); };
   Button4.onClick = [this] { Button4Click(); };
@@ -101,7 +102,13 @@ void TfMain::ShowManual() {
 
 void TfMain::FormShow() { ShowManual(); }
 
-void TfMain::FormClose() { RemoveTools(deployedAt_); }
+void TfMain::FormClose() { RemoveToolsOnce(); }
+
+void TfMain::RemoveToolsOnce() {
+  if (toolsRemoved_) return;
+  toolsRemoved_ = true;
+  RemoveTools(deployedAt_);
+}
 
 void TfMain::Button2Click() {
   const LicenceQueue::Hold busy(licences_);

@@ -57,6 +57,10 @@ private:
 
   BaseLocations deployedAt_;
   LicenceQueue licences_;
+  // The close clean-up, once: at the close or when the session ends, whichever comes first.
+  void RemoveToolsOnce();
+
+  bool toolsRemoved_ = false;
 };
 
 extern TfMain* fMain;

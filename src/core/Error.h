@@ -34,6 +34,7 @@ struct WriteKind { static constexpr const wchar_t* kName = L"EWriteError"; };
 struct ResNotFoundKind { static constexpr const wchar_t* kName = L"EResNotFound"; };
 struct OSKind { static constexpr const wchar_t* kName = L"EOSError"; };
 struct SevenZipKind { static constexpr const wchar_t* kName = L"ESevenZipError"; };
+struct InUseKind { static constexpr const wchar_t* kName = L"EInUseError"; };
 
 using EFCreateError = ErrorOf<FCreateKind>;    // a file cannot be created
 using EFOpenError = ErrorOf<FOpenKind>;        // a file cannot be opened
@@ -41,6 +42,7 @@ using EWriteError = ErrorOf<WriteKind>;        // fewer bytes written than asked
 using EResNotFound = ErrorOf<ResNotFoundKind>; // no such resource
 using EOSError = ErrorOf<OSKind>;              // an operating-system result code
 using ESevenZipError = ErrorOf<SevenZipKind>;  // the archive library is unusable
+using EInUseError = ErrorOf<InUseKind>;        // another running instance uses the working folder
 
 // Message with "." added when its last character has a code above that of ".".
 std::wstring WithClosingDot(const std::wstring& message);

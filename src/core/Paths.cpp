@@ -13,6 +13,13 @@ std::wstring WithTrailingBackslash(std::wstring_view folder) {
   return result;
 }
 
+bool IsFullPath(std::wstring_view path) {
+  auto delimiter = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  if (path.size() >= 2 && delimiter(path[0]) && delimiter(path[1])) return true;
+  return path.size() >= 3 && path[1] == L':' && delimiter(path[2]) &&
+         ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
+}
+
 std::wstring CommandWorkingFolder(std::wstring_view temp) {
   return std::wstring(temp) + L"\\" + std::wstring(kWorkingFolderName) + L"\\";
 }

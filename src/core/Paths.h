@@ -10,6 +10,10 @@ inline constexpr std::wstring_view kReportSuffix = L"_DECODE_INFO";
 // "\" appended unless the text already ends with one (only "\" counts).
 std::wstring WithTrailingBackslash(std::wstring_view folder);
 
+// A path that does not depend on the current directory or drive: a drive letter with its
+// delimiter ("C:\", "C:/"), or two delimiters in front (a server share, a device).
+bool IsFullPath(std::wstring_view path);
+
 // The working folder as the tool commands form it: TEMP, "\tmp-1voro", "\".
 std::wstring CommandWorkingFolder(std::wstring_view temp);
 

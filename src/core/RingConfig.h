@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,13 @@ std::wstring LicenseToolsFolder(std::wstring_view tempFolder);
 // followed by CR LF, `_DIR_` replaced by the license-tools folder, then split into lines and
 // joined again (so a break inside the inserted path would end a line too).
 std::wstring CompleteRingConfig(std::wstring_view stored, std::wstring_view tempFolder);
+
+// The temporary folder that a completed file names, when `config` is the template completed
+// for some temporary folder; nothing for any other text.
+std::optional<std::wstring> RingConfigTempFolder(std::wstring_view config, std::wstring_view stored);
+
+// Whether `config` is a file this program writes: completed for any temporary folder, or the
+// template itself as stored (what an earlier version left when killed before completing it).
+bool IsOwnRingConfig(std::wstring_view config, std::wstring_view stored);
 
 }  // namespace orv

@@ -293,6 +293,12 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       Close();
       return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_ENDSESSION:
+      // The process may be ended at any moment once this returns.
+      if (wParam && onEndSession) onEndSession();
+      return 0;
     case WM_DESTROY:
       if (App().MainForm() == this) PostQuitMessage(0);
       break;

@@ -47,6 +47,7 @@ public:
   std::function<void()> onClose;
   // A message the form's owner handles itself (true, with its result) before the form does.
   std::function<bool(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)> onMessage;
+  std::function<void()> onEndSession;  // the user logs off or the system shuts down
 
   // Hands a child's notification to its control's object (for the form and its panels).
   bool Route(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);

@@ -6,108 +6,88 @@
 
 #include "core/Error.h"
 #include "core/Paths.h"
-#include "core/RingConfig.h"
 #include "core/WorkShares.h"
-#include "system/Encoding.h"
 #include "system/Environment.h"
 #include "system/Folders.h"
 #include "system/Resources.h"
+#include "system/SharedRingConfig.h"
 
 namespace orv {
 namespace {
 
 constexpr const wchar_t* kLibraryFileName = L"7z.dll";
 constexpr const wchar_t* kToolsArchiveName = L"tools";
-constexpr const wchar_t* kRingConfigFolder = L"1C\\1CE";
-constexpr const wchar_t* kRingConfigName = L"1C\\1CE\\ring-commands.cfg";
 
-std::wstring RingConfigFile(const BaseLocations& at) { return at.allUsersFolder + kRingConfigName; }
-std::wstring RingConfigBackup(const BaseLocations& at) { return RingConfigFile(at) + L".bak"; }
-
-bool FileExists(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool FolderExists(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+// The library lies in the working folder, ours alone, and is loaded by that full path: the
+// current directory, often the program's own (maybe read-only) folder, is never touched.
+std::wstring LibraryFile(const BaseLocations& at) {
+  return DeployWorkingFolder(at.tempFolder) + L"\\" + kLibraryFileName;
 }
 
 // 7-Zip reads the archive where it lies in the loaded image: writing it to TEMP first only
 // to read it back cost a quarter of a second and as much room again as the tools.
 void ExtractTools(const BaseLocations& at, T7zProgressCallback progress, unsigned workers) {
-  const std::string_view tools = ResourceData(L"TOOLS");
-  const auto archive = CreateInArchive(kZipFormatClassId, at.currentFolder + kLibraryFileName);
-  archive->OpenBytes(tools);
+  const auto archive = CreateInArchive(kZipFormatClassId, LibraryFile(at));
+  archive->OpenBytes(ResourceData(L"TOOLS"));
   archive->SetProgressCallback(nullptr, progress);
   archive->SetWorkers(workers);
   archive->ExtractTo(DeployWorkingFolder(at.tempFolder));
 }  // released here, once: the handlers and the library go
 
-void CompleteRingConfigFile(const BaseLocations& at) {
-  const std::wstring path = RingConfigFile(at);
-  SaveTextFile(path, CompleteRingConfig(LoadTextFile(path), at.tempFolder));
+void UnpackTools(const BaseLocations& at, T7zProgressCallback progress, unsigned workers) {
+  ExtractTools(at, progress, workers);
+  // A tools archive that an earlier version wrote, and a run of it never deleted, goes as before.
+  DeleteFileW((at.tempFolder + kToolsArchiveName).c_str());
+  // Unloaded now and needed no more; the tools read every file at the working folder's top.
+  DeleteFileW(LibraryFile(at).c_str());
 }
 
-bool FileHolds(const std::wstring& path, const std::string& bytes) {
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER size{};
-  std::string content(bytes.size(), '\0');
-  DWORD read = 0;
-  const bool same = GetFileSizeEx(file, &size) && static_cast<uint64_t>(size.QuadPart) == bytes.size() &&
-                    (bytes.empty() || ReadFile(file, content.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) &&
-                    read == bytes.size() && content == bytes;
-  CloseHandle(file);
-  return same;
+void PutToolsInPlace(const BaseLocations& at, T7zProgressCallback progress, unsigned workers) {
+  const std::wstring work = DeployWorkingFolder(at.tempFolder);
+  // Left by a run that never reached its close: no licence copy or tool file of it takes part.
+  DeleteTree(work);
+  CreateDirectoryW(work.c_str(), nullptr);  // in TEMP as it is: a missing TEMP is not made
+  ExtractResource(L"7ZIP", work + L"\\", kLibraryFileName);
+  UnpackTools(at, progress, workers);
+  InstallRingConfig(at.allUsersFolder, at.tempFolder);
 }
 
-// A backup that holds exactly the file this program writes was taken from a run that never
-// reached its close, when there was no ring configuration file before it.
-bool IsOwnRingConfig(const std::wstring& path, const BaseLocations& at) {
-  try {
-    const std::wstring stored = DecodeTextFile(ResourceData(L"CFG"));
-    return FileHolds(path, EncodeTextFile(CompleteRingConfig(stored, at.tempFolder)));
-  } catch (const Exception&) {
-    return false;  // the clean-up reports nothing: without the template, restore as usual
-  }
+// Relative or unset, a location would follow the current directory, which the Open dialog
+// moves: it is made full once, here. The variable is set to it too, for the tool commands and
+// the tools, which read it.
+std::wstring FullFolder(const wchar_t* variable) {
+  const std::wstring value = GetEnvironment(variable);
+  if (IsFullPath(value)) return WithTrailingBackslash(value);
+  const std::wstring full = WithTrailingBackslash(FullPathOf(value.empty() ? L"\\" : value));
+  SetEnvironment(variable, full.size() > 3 ? full.substr(0, full.size() - 1) : full);
+  return full;
 }
 
 }  // namespace
 
-BaseLocations TakeBaseLocations() {
-  return {WithTrailingBackslash(CurrentDirectory()), WithTrailingBackslash(GetEnvironment(L"TEMP")),
-          WithTrailingBackslash(GetEnvironment(L"ALLUSERSPROFILE"))};
-}
+BaseLocations TakeBaseLocations() { return {FullFolder(L"TEMP"), FullFolder(L"ALLUSERSPROFILE")}; }
 
 unsigned MachineExtractionWorkers() { return ExtractionWorkers(std::thread::hardware_concurrency()); }
 
 void DeployTools(const BaseLocations& at, T7zProgressCallback progress, unsigned workers) {
-  ExtractResource(L"7ZIP", at.currentFolder, kLibraryFileName);
-  ExtractTools(at, progress, workers);
-  // A tools archive that an earlier version wrote, and a run of it never deleted, goes as before.
-  DeleteFileW((at.tempFolder + kToolsArchiveName).c_str());
-
-  // Fails while an older backup stands: that one is kept, and the file is overwritten below.
-  if (FileExists(RingConfigFile(at))) MoveFileW(RingConfigFile(at).c_str(), RingConfigBackup(at).c_str());
-  if (!FolderExists(at.allUsersFolder + kRingConfigFolder)) CreateFolders(at.allUsersFolder + kRingConfigFolder);
-  ExtractResource(L"CFG", at.allUsersFolder, kRingConfigName);
-  CompleteRingConfigFile(at);
+  const std::wstring work = DeployWorkingFolder(at.tempFolder);
+  if (!ClaimWorkingFolder(work))
+    throw EInUseError(
+        L"Рабочий каталог " + work +
+        L" занят программой, уже запущенной в другом сеансе. Закройте её и запустите программу снова");
+  try {
+    PutToolsInPlace(at, progress, workers);
+  } catch (...) {
+    RemoveTools(at);  // a failed start-up leaves the machine as the close would
+    throw;
+  }
 }
 
 void RemoveTools(const BaseLocations& at) {
-  const std::wstring config = RingConfigFile(at), backup = RingConfigBackup(at);
-  if (!FileExists(backup)) {
-    DeleteFileW(config.c_str());
-  } else if (IsOwnRingConfig(backup, at)) {
-    DeleteFileW(backup.c_str());
-    DeleteFileW(config.c_str());
-  } else {
-    MoveFileExW(backup.c_str(), config.c_str(), MOVEFILE_REPLACE_EXISTING);
-  }
-  DeleteFileW((at.currentFolder + kLibraryFileName).c_str());
-  DeleteTree(DeployWorkingFolder(at.tempFolder));
+  const std::wstring work = DeployWorkingFolder(at.tempFolder);
+  RestoreRingConfig(at.allUsersFolder, at.tempFolder);
+  DeleteTree(work);
+  ReleaseWorkingFolder(work);
 }
 
 }  // namespace orv

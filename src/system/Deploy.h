@@ -5,10 +5,10 @@
 
 namespace orv {
 
-// The three base locations, taken once at start-up, each ending with "\" (an unset variable
-// gives "\" alone).
+// The base locations, taken once at start-up, each a full path ending with "\". A relative or
+// unset variable is taken from the current directory then ("\" alone: the root of its
+// drive), and set to that full path for the rest of the run.
 struct BaseLocations {
-  std::wstring currentFolder;   // the process's current directory
   std::wstring tempFolder;      // %TEMP%
   std::wstring allUsersFolder;  // %ALLUSERSPROFILE%
 };
@@ -17,14 +17,16 @@ BaseLocations TakeBaseLocations();
 // One extraction worker per core of this machine, within the cap.
 unsigned MachineExtractionWorkers();
 
-// Puts the tools in place: writes 7z.dll, extracts the tools archive straight from the
-// program's image into the working folder on `workers` workers (reporting through `progress`
-// on this thread), and installs the ring configuration file after setting aside an earlier
-// one. No "tools" file is left in TEMP. Raises on any failure.
+// Puts the tools in place: claims the working folder (EInUseError when an instance in another
+// logon session uses it), empties what a run that never closed left there, writes 7z.dll into
+// it, extracts the tools archive straight from the program's image on `workers` workers
+// (reporting through `progress` on this thread), deletes the library, and installs the shared
+// ring configuration file. No "tools" file is left in TEMP. Raises on any failure, after
+// undoing what it did as the close does.
 void DeployTools(const BaseLocations& at, T7zProgressCallback progress, unsigned workers = MachineExtractionWorkers());
 
-// The close clean-up: restores or deletes the ring configuration file, deletes the library
-// file written at start-up and the working folder with all it holds. Reports nothing.
+// The close clean-up: restores the ring configuration file (or leaves it to the instances
+// still running), deletes the working folder with all it holds and gives up the claim. Reports nothing.
 void RemoveTools(const BaseLocations& at);
 
 }  // namespace orv

@@ -13,12 +13,14 @@ std::wstring GetEnvironment(const wchar_t* name) {
   return value;
 }
 
-std::wstring CurrentDirectory() {
-  const DWORD size = GetCurrentDirectoryW(0, nullptr);
-  std::wstring dir(size, L'\0');
-  const DWORD length = GetCurrentDirectoryW(size, dir.data());
-  dir.resize(length < size ? length : 0);
-  return dir;
+void SetEnvironment(const wchar_t* name, const std::wstring& value) { SetEnvironmentVariableW(name, value.c_str()); }
+
+std::wstring FullPathOf(const std::wstring& path) {
+  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  full.resize(length < size ? length : 0);
+  return full;
 }
 
 }  // namespace orv

@@ -5,6 +5,8 @@ namespace orv {
 
 // The value of an environment variable; empty when it is unset.
 std::wstring GetEnvironment(const wchar_t* name);
-std::wstring CurrentDirectory();
+void SetEnvironment(const wchar_t* name, const std::wstring& value);
+// The path made full against the current directory and drive.
+std::wstring FullPathOf(const std::wstring& path);
 
 }  // namespace orv

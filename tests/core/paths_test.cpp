@@ -53,3 +53,18 @@ TEST(SaveDialogProposal, FolderAndName) {
     EXPECT_EQ(ProposedReportName(c.path), c.name);
   }
 }
+
+TEST(FullPath, OnlyADriveWithItsDelimiterOrTwoDelimitersInFrontStandAlone) {
+  struct Case {
+    std::wstring path;
+    bool full;
+  } cases[] = {
+      {L"C:\\Temp", true},     {L"c:/Temp", true},       {L"\\\\server\\share", true}, {L"//server/share", true},
+      {L"Temp", false},        {L"C:Temp", false},       {L"\\Temp", false},           {L"\\", false},
+      {L"", false},            {L"1:\\Temp", false},     {L".\\Temp", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path.begin(), c.path.end()));
+    EXPECT_EQ(IsFullPath(c.path), c.full) << "a relative location would follow the current directory";
+  }
+}

@@ -16,6 +16,8 @@ std::wstring Completed(const std::wstring& folder) {
          L"com._1c.license.activator.ring-0.12.0-3.jar\r\n    arch: x86_64\r\n    version: 0.12.0\r\n";
 }
 
+std::wstring Chopped(std::wstring text) { return text.substr(0, text.size() - 2); }
+
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 }  // namespace
@@ -53,5 +55,31 @@ TEST(RingConfig, LineBreaksAndPlaceholdersOfOtherTemplates) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(Narrow(CompleteRingConfig(c.stored, L"T\\")), Narrow(c.completed));
+  }
+}
+
+TEST(RingConfig, OwnFileIsRecognisedInEveryStateItIsWrittenAndNothingElseIs) {
+  struct Case {
+    const char* label;
+    std::wstring config;
+    bool own;
+    std::wstring temp;  // the folder it names, when completed
+  } cases[] = {
+      {"completed", Completed(L"C:\\Users\\u\\Temp\\tmp-1voro\\license-tools\\"), true, L"C:\\Users\\u\\Temp\\"},
+      {"completed for TEMP unset", Completed(L"\\tmp-1voro\\license-tools\\"), true, L"\\"},
+      {"completed for a folder with a blank", Completed(L"D:\\A B\\tmp-1voro\\license-tools\\"), true, L"D:\\A B\\"},
+      {"the raw template", kTemplate, true, L""},
+      {"another module's path", Completed(L"C:\\elsewhere\\"), false, L""},
+      {"a line break in the path", Completed(L"C:\\x\r\nfile: y\\tmp-1voro\\license-tools\\"), false, L""},
+      {"a line more", Completed(L"C:\\T\\tmp-1voro\\license-tools\\") + L"extra\r\n", false, L""},
+      {"without the last break", Chopped(Completed(L"C:\\T\\tmp-1voro\\license-tools\\")), false, L""},
+      {"empty", L"", false, L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(IsOwnRingConfig(c.config, kTemplate), c.own) << "only what this program writes is its own";
+    const auto temp = RingConfigTempFolder(c.config, kTemplate);
+    EXPECT_EQ(temp.has_value(), c.own && c.config != kTemplate);
+    EXPECT_EQ(Narrow(temp.value_or(L"")), Narrow(c.temp)) << "the folder it names";
   }
 }

@@ -6,7 +6,9 @@
 
 #include "DeployTestSupport.h"
 #include "core/Error.h"
+#include "system/Environment.h"
 #include "system/Resources.h"
+#include "system/SharedRingConfig.h"
 #include "system/Win32Error.h"
 
 using namespace orv;
@@ -34,20 +36,24 @@ TEST(DeployTools, PutsTheToolsInPlaceAndTheCloseRemovesThem) {
   if (std::string(ORVANDEL_TOOLS_STAGE).empty()) GTEST_SKIP() << "built with another tools archive";
   ScratchMachine machine;
   ResetCanary();  // a canary 7z.dll lies beside this test program
-  WriteBytes(machine.cwd + L"\\7z.dll", "an older file of that name");
+  WriteBytes(machine.cwd + L"\\7z.dll", "someone else's file of that name");
+  const std::wstring work = machine.temp + L"\\tmp-1voro";
+  // Left by a run that was killed: a licence copy and a file the archive does not hold.
+  MakeFolders(work + L"\\java\\bin");
+  WriteBytes(work + L"\\old.lic", "a stale licence copy");
+  WriteBytes(work + L"\\java\\bin\\stale.dll", "stale");
   const BaseLocations at = Deploy();
 
-  EXPECT_EQ(Utf8(at.currentFolder), Utf8(machine.cwd + L"\\"));
   EXPECT_EQ(Utf8(at.tempFolder), Utf8(machine.temp + L"\\"));
   EXPECT_EQ(Utf8(at.allUsersFolder), Utf8(machine.allUsers + L"\\"));
-  EXPECT_TRUE(ReadBytes(machine.cwd + L"\\7z.dll") == std::string(ResourceData(L"7ZIP"))) << "7z.dll is overwritten";
+  EXPECT_EQ(ReadBytes(machine.cwd + L"\\7z.dll"), "someone else's file of that name") << "the current directory is not touched";
   EXPECT_FALSE(CanaryLoaded()) << "only the library just written is loaded";
-  EXPECT_EQ(GetModuleHandleW((machine.cwd + L"\\7z.dll").c_str()), nullptr) << "and unloaded again";
+  EXPECT_EQ(GetModuleHandleW((work + L"\\7z.dll").c_str()), nullptr) << "and unloaded again";
   EXPECT_FALSE(Exists(machine.temp + L"\\tools")) << "the tools archive is deleted";
 
-  const std::wstring work = machine.temp + L"\\tmp-1voro";
   const auto expected = PackedTools();
-  EXPECT_TRUE(FilesUnder(work) == expected) << "every file of the archive, byte for byte, and nothing else";
+  EXPECT_TRUE(FilesUnder(work) == expected)
+      << "every file of the archive, byte for byte, and nothing else: nothing stale, the library deleted once used";
   EXPECT_TRUE(Exists(work + L"\\java\\bin\\java.exe"));
   EXPECT_FALSE(Exists(work + L"\\java\\lib\\applet")) << "a folder entry with nothing under it makes nothing";
   ExpectProgressUpTo(TotalSize(expected));
@@ -57,7 +63,7 @@ TEST(DeployTools, PutsTheToolsInPlaceAndTheCloseRemovesThem) {
 
   RemoveTools(at);
   EXPECT_FALSE(Exists(machine.RingConfig())) << "the program's own file is deleted";
-  EXPECT_FALSE(Exists(machine.cwd + L"\\7z.dll"));
+  EXPECT_EQ(ReadBytes(machine.cwd + L"\\7z.dll"), "someone else's file of that name");
   EXPECT_FALSE(Exists(work));
   EXPECT_TRUE(Exists(machine.temp)) << "only the working folder goes";
 }
@@ -71,9 +77,13 @@ TEST(DeployTools, RingConfigurationThroughStartUpAndClose) {
   } cases[] = {
       {"none", {}, {}, {}, {}},
       {"present", user, {}, user, user},
-      {"present with a backup", user, older, older, older},
-      {"left by a run that never closed, none before it", "own", {}, "own", {}},
-      {"left by a run with another TEMP", "own", "other", "other", "other"},
+      // The file found supersedes an older backup: the user's current file is never lost.
+      {"present with an older backup", user, older, user, user},
+      {"left by a run that never closed, none before it", "own", {}, {}, {}},
+      {"left by a run that never closed, with the user's backup", "own", user, user, user},
+      {"left by a run with another TEMP, none before it", "other", {}, {}, {}},
+      {"a backup of ours from a run with another TEMP", user, "other", user, user},
+      {"the raw template left by a kill, with the user's backup", "template", user, user, user},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -83,6 +93,7 @@ TEST(DeployTools, RingConfigurationThroughStartUpAndClose) {
     auto bytes = [&](const std::optional<std::string>& v) -> std::optional<std::string> {
       if (v == "own") return own;
       if (v == "other") return other;
+      if (v == "template") return std::string(ResourceData(L"CFG"));
       return v;
     };
     auto contentOf = [](const std::wstring& path) -> std::optional<std::string> {
@@ -109,8 +120,8 @@ TEST(DeployTools, TempEndingInADelimiterUnsetOrHoldingABlank) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     ScratchMachine machine(c.temp);
-    // Unset, it is "\": the root of the current directory's drive.
-    const std::wstring temp = c.temp ? WithDelimiter(machine.temp) : L"\\";
+    // Unset, it is "\": the root of the current directory's drive, made full.
+    const std::wstring temp = c.temp ? WithDelimiter(machine.temp) : machine.cwd.substr(0, 3);
     const std::wstring folder = temp + L"tmp-1voro\\license-tools\\";
     const BaseLocations at = Deploy();
     EXPECT_EQ(Utf8(at.tempFolder), Utf8(temp));
@@ -135,33 +146,85 @@ TEST(DeployTools, MissingRingConfigurationFolderIsCreatedWithItsParents) {
   }
 }
 
-TEST(DeployTools, FailureEndsStartUpWithTheMessageAndLeavesWhatWasWritten) {
-  const std::wstring sharing = SystemErrorMessage(ERROR_SHARING_VIOLATION);
+TEST(DeployTools, FailureEndsStartUpWithTheMessageAfterUndoingWhatItDid) {
+  const std::string user = "user's own\r\n";
   struct Case {
     const char* label;
-    std::wstring (*locked)(const ScratchMachine&);
-    bool creationMessage, libraryWritten;
+    std::wstring (*blocked)(const ScratchMachine&);  // held open, unshared, or a folder in the way
+    bool folderInTheWay;
+    std::wstring (*named)(const ScratchMachine&);  // the file the message names; none: the system's text alone
+    DWORD error;
   } cases[] = {
-      {"7z.dll cannot be written", [](const ScratchMachine& m) { return m.cwd + L"\\7z.dll"; }, true, false},
-      {"a tool cannot be extracted",
-       [](const ScratchMachine& m) { return m.temp + L"\\tmp-1voro\\java\\bin\\java.exe"; }, false, true},
+      {"7z.dll cannot be written", [](const ScratchMachine& m) { return m.temp + L"\\tmp-1voro\\7z.dll"; }, false,
+       [](const ScratchMachine& m) { return m.temp + L"\\tmp-1voro\\7z.dll"; }, ERROR_SHARING_VIOLATION},
+      {"a tool cannot be extracted", [](const ScratchMachine& m) { return m.temp + L"\\tmp-1voro\\java\\bin\\java.exe"; },
+       false, nullptr, ERROR_SHARING_VIOLATION},
+      {"the ring configuration cannot be written after the user's was set aside",
+       [](const ScratchMachine& m) { return m.RingConfig() + L".orvandel-new"; }, true,
+       [](const ScratchMachine& m) { return m.RingConfig() + L".orvandel-new"; }, ERROR_ACCESS_DENIED},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     ScratchMachine machine;
-    const std::wstring locked = c.locked(machine);
-    MakeFolders(locked.substr(0, locked.rfind(L'\\')));
-    HANDLE lock = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    MakeFolders(machine.temp + L"\\tmp-1voro");
+    MakeFolders(machine.allUsers + L"\\1C\\1CE");
+    WriteBytes(machine.RingConfig(), user);
+    const std::wstring blocked = c.blocked(machine);
+    HANDLE lock = INVALID_HANDLE_VALUE;
+    if (c.folderInTheWay) MakeFolders(blocked);
+    else lock = CreateFileW(blocked.c_str(), GENERIC_READ, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     try {
       Deploy();
       ADD_FAILURE() << "start-up must fail";
     } catch (const Exception& e) {
-      EXPECT_EQ(Utf8(e.Message()), Utf8(c.creationMessage ? L"Cannot create file \"" + locked + L"\". " + sharing : sharing));
+      const std::wstring reason = SystemErrorMessage(c.error);
+      EXPECT_EQ(Utf8(e.Message()), Utf8(c.named ? L"Cannot create file \"" + c.named(machine) + L"\". " + reason : reason));
     }
-    CloseHandle(lock);
-    EXPECT_EQ(ReadBytes(machine.cwd + L"\\7z.dll").size() > 0, c.libraryWritten) << "nothing is removed";
-    EXPECT_FALSE(Exists(machine.RingConfig())) << "nothing after the failing step is done";
+    if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
+    EXPECT_EQ(ReadBytes(machine.RingConfig()), user) << "the user's file is back";
+    EXPECT_FALSE(Exists(machine.RingBackup()));
+    EXPECT_FALSE(Exists(machine.temp + L"\\tmp-1voro\\license-tools")) << "what was extracted is removed";
+    for (const auto& [name, bytes] : FilesUnder(machine.temp))
+      EXPECT_EQ(machine.temp + L"\\" + name, blocked) << "nothing is left in TEMP but the file held by another";
+    if (c.folderInTheWay) RemoveTree(blocked);
   }
+}
+
+TEST(DeployTools, AWorkingFolderClaimedByARunningInstanceIsLeftAlone) {
+  ScratchMachine machine;
+  const std::wstring work = machine.temp + L"\\tmp-1voro";
+  MakeFolders(work);
+  WriteBytes(work + L"\\licence.lic", "the other instance's copy");
+  ASSERT_TRUE(ClaimWorkingFolder(work)) << "as an instance in another logon session with the same TEMP holds it";
+  try {
+    Deploy();
+    ADD_FAILURE() << "start-up must fail";
+  } catch (const EInUseError& e) {
+    EXPECT_NE(e.Message().find(work), std::wstring::npos) << "the message names the folder";
+  }
+  EXPECT_EQ(ReadBytes(work + L"\\licence.lic"), "the other instance's copy") << "its folder is not emptied";
+  EXPECT_FALSE(Exists(machine.RingConfig()));
+  ReleaseWorkingFolder(work);
+  const BaseLocations at = Deploy();
+  EXPECT_FALSE(Exists(work + L"\\licence.lic")) << "once given up, a folder left behind is emptied";
+  RemoveTools(at);
+}
+
+TEST(DeployTools, RelativeLocationsAreMadeFullOnceAtStartUp) {
+  ScratchMachine machine;
+  MakeFolders(machine.cwd + L"\\RelTemp");
+  const ScopedEnv temp(L"TEMP", L"RelTemp"), allUsers(L"ALLUSERSPROFILE", L".\\RelAll");
+  const BaseLocations at = Deploy();
+  EXPECT_EQ(Utf8(at.tempFolder), Utf8(machine.cwd + L"\\RelTemp\\"));
+  EXPECT_EQ(Utf8(at.allUsersFolder), Utf8(machine.cwd + L"\\RelAll\\"));
+  EXPECT_EQ(Utf8(GetEnvironment(L"TEMP")), Utf8(machine.cwd + L"\\RelTemp")) << "the tool commands read it";
+  EXPECT_EQ(Utf8(GetEnvironment(L"ALLUSERSPROFILE")), Utf8(machine.cwd + L"\\RelAll")) << "the tools read it";
+  EXPECT_EQ(ReadBytes(machine.cwd + L"\\RelAll\\1C\\1CE\\ring-commands.cfg"),
+            ExpectedRingConfig(machine.cwd + L"\\RelTemp\\tmp-1voro\\license-tools\\"));
+  ScopedCurrentDirectory moved(machine.root / L"Elsewhere");  // as the Open dialog does
+  RemoveTools(at);
+  EXPECT_FALSE(Exists(machine.cwd + L"\\RelTemp\\tmp-1voro"));
+  EXPECT_FALSE(Exists(machine.cwd + L"\\RelAll\\1C\\1CE\\ring-commands.cfg"));
 }
 
 TEST(RemoveTools, DeletesReadOnlyHiddenAndSystemEntries) {
@@ -187,17 +250,17 @@ TEST(RemoveTools, MissingWorkingFolderIsNoErrorAndTheRestIsDone) {
   RemoveTree(machine.temp + L"\\tmp-1voro");
   RemoveTools(at);
   EXPECT_EQ(ReadBytes(machine.RingConfig()), "user's\r\n") << "the backup is restored";
-  EXPECT_FALSE(Exists(machine.cwd + L"\\7z.dll")) << "the library file is deleted";
 }
 
-TEST(RemoveTools, DeletesTheLibraryWrittenAtStartUpWhateverTheCurrentDirectoryIsNow) {
+TEST(RemoveTools, NeverTouchesA7zDllInTheCurrentDirectoryOfStartUpOrOfClose) {
   ScratchMachine machine;
+  WriteBytes(machine.cwd + L"\\7z.dll", "not ours");
   const BaseLocations at = Deploy();
   ScopedCurrentDirectory elsewhere(machine.root / L"Elsewhere");
-  WriteBytes(machine.root / L"Elsewhere\\7z.dll", "not ours");
+  WriteBytes(machine.root / L"Elsewhere\\7z.dll", "not ours either");
   RemoveTools(at);
-  EXPECT_FALSE(Exists(machine.cwd + L"\\7z.dll"));
-  EXPECT_EQ(ReadBytes(machine.root / L"Elsewhere\\7z.dll"), "not ours") << "a file of that name elsewhere stays";
+  EXPECT_EQ(ReadBytes(machine.cwd + L"\\7z.dll"), "not ours");
+  EXPECT_EQ(ReadBytes(machine.root / L"Elsewhere\\7z.dll"), "not ours either");
 }
 
 namespace {

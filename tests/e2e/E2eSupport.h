@@ -22,7 +22,7 @@ std::wstring OrvandelExe();
 struct Machine {
   Machine();
   std::wstring WorkingFolder() const { return temp + L"\\tmp-1voro"; }
-  std::wstring Library() const { return current + L"\\7z.dll"; }
+  std::wstring Library() const { return WorkingFolder() + L"\\7z.dll"; }
   std::wstring RingConfig() const { return allUsers + L"\\1C\\1CE\\ring-commands.cfg"; }
   // A sample of samples/ copied into the licence folder; its full path.
   std::wstring AddLicence(const std::wstring& sample) const;

@@ -24,7 +24,7 @@ TEST(Closing, PutsTheMachineBackAsItWasAndExitsWithZero) {
     Program program(machine.Options());
     const HWND window = WaitMainWindow(program);
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(test::Exists(machine.Library())) << "deployed";
+    EXPECT_FALSE(test::Exists(machine.Library())) << "the library goes once the extraction is done";
     EXPECT_TRUE(test::Exists(machine.WorkingFolder() + L"\\java\\bin\\java.exe"));
     EXPECT_NE(test::ReadBytes(machine.RingConfig()).find("tmp-1voro\\license-tools\\"), std::string::npos);
     EXPECT_FALSE(test::Exists(machine.temp + L"\\tools")) << "the archive is gone once extracted";

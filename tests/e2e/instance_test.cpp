@@ -11,7 +11,7 @@ using test::Utf8;
 namespace {
 
 std::string Snapshot(const Machine& machine) {
-  return test::ReadBytes(machine.RingConfig()) + "|" + std::to_string(test::ReadBytes(machine.Library()).size()) +
+  return test::ReadBytes(machine.RingConfig()) + "|" + std::to_string(test::Exists(machine.Library())) +
          "|" + std::to_string(test::Exists(machine.WorkingFolder() + L"\\java\\bin\\java.exe"));
 }
 

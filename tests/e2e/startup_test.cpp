@@ -130,24 +130,26 @@ TEST(Startup, AnErrorThatEndsStartUpShowsTheApplicationErrorBoxAndExitsWithOne) 
   PrepareDriver();
   struct Case {
     const char* what;
-    bool folderInTheLibrarysWay;
+    bool libraryHeld;
     bool missingTemp;
     const wchar_t* errorClass;
-  } cases[] = {{"a folder where the library is written", true, false, L"EFCreateError"},
-               {"TEMP names a missing folder: the extraction finds no way there", false, true, L"EOSError"}};
+  } cases[] = {{"the library file is held by another program", true, false, L"EFCreateError"},
+               {"TEMP names a missing folder", false, true, L"EFCreateError"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Machine machine;
     StartOptions options = machine.Options();
     std::wstring message;
-    if (c.folderInTheLibrarysWay) {
-      CreateDirectoryW(machine.Library().c_str(), nullptr);
-      message = L"Cannot create file \"" + machine.Library() + L"\". " + SystemErrorMessage(ERROR_ACCESS_DENIED);
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.libraryHeld) {
+      test::MakeFolders(machine.WorkingFolder());
+      held = CreateFileW(machine.Library().c_str(), GENERIC_READ, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      message = L"Cannot create file \"" + machine.Library() + L"\". " + SystemErrorMessage(ERROR_SHARING_VIOLATION);
     }
     const std::wstring missing = machine.root / L"Missing";
     if (c.missingTemp) {
       options.environment[0].second = missing;
-      message = SystemErrorMessage(ERROR_PATH_NOT_FOUND);
+      message = L"Cannot create file \"" + missing + L"\\tmp-1voro\\7z.dll\". " + SystemErrorMessage(ERROR_PATH_NOT_FOUND);
     }
     Program program(options);
     const HWND box = WaitDialog(program.Pid(), L"Application Error");
@@ -167,8 +169,9 @@ TEST(Startup, AnErrorThatEndsStartUpShowsTheApplicationErrorBoxAndExitsWithOne) 
     EXPECT_TRUE(TopWindows(program.Pid(), L"TfMain").empty()) << "the main window is never created";
     PressOk(box);
     EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(1));
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
     if (c.missingTemp) {
-      EXPECT_TRUE(test::Exists(machine.Library())) << "nothing deployed so far is removed";
+      EXPECT_FALSE(test::Exists(missing)) << "a missing TEMP is not made";
       Program next(machine.Options());
       EXPECT_NE(WaitMainWindow(next), nullptr) << "the next start runs normally";
       Close(WaitMainWindow(next));
