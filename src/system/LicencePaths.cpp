@@ -24,18 +24,6 @@ std::vector<std::wstring> FileNamesIn(const std::wstring& folder) {
 
 std::vector<std::wstring> StartArguments() { return CommandLineArguments(GetCommandLineW()); }
 
-std::wstring FullPathOf(const std::wstring& path) {
-  std::wstring full(MAX_PATH, L'\0');
-  DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (length >= full.size()) {
-    full.resize(length);
-    length = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
-  }
-  if (length == 0 || length >= full.size()) return path;
-  full.resize(length);
-  return full;
-}
-
 std::vector<LicenceItem> ExpandLicencePaths(const std::vector<std::wstring>& paths) {
   std::vector<LicenceItem> items;
   for (const std::wstring& path : paths) {

@@ -2,15 +2,14 @@
 #include <string>
 #include <vector>
 
+#include "system/Environment.h"  // FullPathOf
+
 #include "core/LicenceBatch.h"
 
 namespace orv {
 
 // This process's arguments, split as Windows programs split them.
 std::vector<std::wstring> StartArguments();
-
-// A path made full against the current directory, as the system does it.
-std::wstring FullPathOf(const std::wstring& path);
 
 // Each path as a run takes it: a folder gives its licence files in name order, or itself
 // marked empty; anything else is taken as a licence file, existing or not.
