@@ -68,9 +68,11 @@ TfMain::TfMain(const BaseLocations& deployedAt)
       Panel1(Get<Panel>(L"Panel1")),
       Label2(Get<Label>(L"Label2")),
       LinkLabel1(Get<LinkLabel>(L"LinkLabel1")),
+      actions([this] { PostMessageW(Handle(), WM_CLOSE, 0, 0); }),
       deployedAt_(deployedAt) {
   OpenDialog1.filter = L"Файлы лицензий 1С|*.lic";
   onShow = [this] { FormShow(); };
+  onCloseQuery = [this] { return actions.CloseAllowed(); };
   onClose = [this] { FormClose(); };
   Button2.onClick = [this] { Button2Click(); };
   Button1.onClick = [this] { Button1Click(); };
@@ -101,11 +103,18 @@ void TfMain::Button2Click() {
 }
 
 void TfMain::Button1Click() {
-  DecodeLicense(Label1.Caption(), CheckBox1.Checked(), Memo1,
-                DecodeHooks{[] { App().ProcessMessages(); }, [this] { Button4.SetEnabled(true); }});
+  actions.Run([this] {
+    DecodeLicense(Memo1, DecodeHooks{[] { App().ProcessMessages(); },
+                                     [this] { return DecodeInputs{Label1.Caption(), CheckBox1.Checked()}; },
+                                     [this] { Button4.SetEnabled(true); }});
+  });
 }
 
 void TfMain::Button4Click() {
+  actions.Run([this] { SaveReport(); });
+}
+
+void TfMain::SaveReport() {
   // A new dialog every press: nothing of an earlier choice is carried over.
   SaveDialog dialog;
   dialog.title = L"Сохранение данных";
@@ -117,7 +126,7 @@ void TfMain::Button4Click() {
 }
 
 void TfMain::Button3Click() {
-  ShowVersionReport(Memo1, [] { App().ProcessMessages(); });
+  actions.Run([this] { ShowVersionReport(Memo1, [] { App().ProcessMessages(); }); });
 }
 
 void TfMain::LinkLabel1LinkClick(const std::wstring& link) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "actions/ActionGate.h"
 #include "gui/Dialogs.h"
 #include "gui/Form.h"
 #include "system/Deploy.h"
@@ -41,7 +42,12 @@ public:
   void Button3Click();
   void LinkLabel1LinkClick(const std::wstring& link);
 
+  // Decoding, saving and the version report run one at a time; a close waits for them.
+  ActionGate actions;
+
 private:
+  void SaveReport();
+
   BaseLocations deployedAt_;
 };
 

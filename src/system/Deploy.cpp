@@ -9,6 +9,7 @@
 #include "system/Environment.h"
 #include "system/Folders.h"
 #include "system/Resources.h"
+#include "system/ToolsFolder.h"
 
 namespace orv {
 namespace {
@@ -38,9 +39,16 @@ void ExtractTools(const BaseLocations& at, T7zProgressCallback progress) {
   archive->ExtractTo(DeployWorkingFolder(at.tempFolder));
 }  // released here, once: the handler, the archive file and the library go
 
+// The temporary folder as ring reads it from its configuration file, in the ANSI code page:
+// its short form where that cannot write it.
+std::wstring ToolsTempFolder(const BaseLocations& at) {
+  const std::wstring ansi = AnsiPath(at.tempFolder);
+  return ansi.empty() ? at.tempFolder : WithTrailingBackslash(ansi);
+}
+
 void CompleteRingConfigFile(const BaseLocations& at) {
   const std::wstring path = RingConfigFile(at);
-  SaveTextFile(path, CompleteRingConfig(LoadTextFile(path), at.tempFolder));
+  SaveTextFile(path, CompleteRingConfig(LoadTextFile(path), ToolsTempFolder(at)));
 }
 
 bool FileHolds(const std::wstring& path, const std::string& bytes) {
@@ -61,7 +69,7 @@ bool FileHolds(const std::wstring& path, const std::string& bytes) {
 bool IsOwnRingConfig(const std::wstring& path, const BaseLocations& at) {
   try {
     const std::wstring stored = DecodeTextFile(ResourceData(L"CFG"));
-    return FileHolds(path, EncodeTextFile(CompleteRingConfig(stored, at.tempFolder)));
+    return FileHolds(path, EncodeTextFile(CompleteRingConfig(stored, ToolsTempFolder(at))));
   } catch (const Exception&) {
     return false;  // the clean-up reports nothing: without the template, restore as usual
   }
@@ -75,6 +83,10 @@ BaseLocations TakeBaseLocations() {
 }
 
 void DeployTools(const BaseLocations& at, T7zProgressCallback progress) {
+  if (AnsiPath(at.tempFolder).empty())
+    throw Exception(L"Путь временной папки \"" + at.tempFolder +
+                    L"\" нельзя записать в кодовой странице ANSI, и у него нет короткого имени: "
+                    L"инструменты лицензий не смогут его прочитать. Укажите в переменной TEMP другую папку");
   ExtractResource(L"7ZIP", at.currentFolder, kLibraryFileName);
   ExtractResource(L"TOOLS", at.tempFolder, kToolsArchiveName);
   ExtractTools(at, progress);
