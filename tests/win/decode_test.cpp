@@ -267,6 +267,25 @@ TEST(DecodeLicense, TempWithABlankAndATrailingBackslashStillReachesTheTools) {
   EXPECT_EQ(Utf8(run.pane.Text()), Utf8(Report(L"123-456-789-012-345", L"8100123456", kShopInfo)));
 }
 
+TEST(DecodeLicense, PathsTheAnsiCodePageCannotWriteReachTheToolsInTheirShortForm) {
+  struct Case {
+    const char* label;
+    std::wstring tempName, licenceName;
+  } cases[] = {
+      {"a TEMP folder outside code page 1251", L"Temp-日本", L"shop.lic"},
+      {"a licence file name outside code page 1251", L"Temp", L"shop-日本.lic"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Machine machine(c.tempName);
+    const DecodeRun run = Decode(machine.AddLicence(L"shop.lic", c.licenceName), true);
+    const std::wstring reportPath = ReportFilePath(machine.licences + L"\\" + c.licenceName);
+    EXPECT_EQ(Utf8(run.pane.Text()),
+              Utf8(Report(L"123-456-789-012-345", L"8100123456", kShopInfo) + AutoSaveLine(reportPath) + L"\r\n"));
+    EXPECT_TRUE(Exists(reportPath)) << "the report keeps the licence's own name";
+  }
+}
+
 TEST(DecodeLicense, LicenceNamesWithBlanksAndQuotesReachInfoUnchanged) {
   Machine machine;
   const std::wstring licence = machine.licences + L"\\quoted.lic";
