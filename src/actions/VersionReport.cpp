@@ -10,13 +10,12 @@
 
 namespace orv {
 
-void ShowVersionReport(ReportPane& pane, const std::function<void()>& processMessages) {
+void ShowVersionReport(ReportPane& pane, const std::function<void()>& processMessages, const CommandLimits& limits) {
   pane.Clear();
   processMessages();
 
   const std::wstring workingFolder = ToolsWorkingFolder();
-  // A command stopped by a limit still gives what it wrote until then.
-  const auto output = [](const std::wstring& commandLine) { return RunCommand(commandLine).output; };
+  const auto output = [&](const std::wstring& commandLine) { return RunCommand(commandLine, limits).output; };
   pane.AppendLine(kVersionsHeading);
   pane.AppendLine(JavaVersionLine(JavaVersionFrom(output(JavaVersionCommand(workingFolder)))));
   pane.AppendLine(RingVersionLine(RingVersionFrom(output(RingVersionCommand(workingFolder)))));
