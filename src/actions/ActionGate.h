@@ -7,7 +7,7 @@ namespace orv {
 // after clearing the pane, and in its dialogs), so a second press or a close can arrive
 // while it runs: a press is dropped, and a close is carried out after the action returned.
 class ActionGate {
-public:
+ public:
   // `closeLater` asks for the close again, e.g. by posting WM_CLOSE.
   explicit ActionGate(std::function<void()> closeLater) : closeLater_(std::move(closeLater)) {}
 
@@ -19,7 +19,7 @@ public:
   // Whether the window may close now. While an action runs it may not: the close is kept.
   bool CloseAllowed();
 
-private:
+ private:
   std::function<void()> closeLater_;
   bool busy_ = false;
   bool closeKept_ = false;

@@ -17,7 +17,8 @@ namespace orv {
 namespace {
 
 // The tools' list output gives the licence name, or nothing when they read no licence.
-std::optional<std::wstring> ListedLicenseName(const std::wstring& workingFolder, const CommandLimits& limits) {
+std::optional<std::wstring> ListedLicenseName(const std::wstring& workingFolder,
+                                              const CommandLimits& limits) {
   const CommandResult list = RunCommand(LicenseListCommand(workingFolder), limits);
   if (list.CutShort() || ReportsDecodingError(list.output)) return std::nullopt;
   std::wstring name = LicenseNameFrom(list.output);
@@ -34,8 +35,12 @@ std::optional<ReportLines> Report(const std::wstring& workingFolder, const std::
   const CommandResult info = RunCommand(LicenseInfoCommand(workingFolder, licenseName), limits);
   if (info.CutShort()) return std::nullopt;
   const LicenseName parts = SplitLicenseName(licenseName);
-  return ReportLines{std::wstring(kCrLf), PinLine(GroupPin(parts.pin)), RegistrationNumberLine(parts.registrationNumber),
-                     std::wstring(kCrLf), info.output, L""};
+  return ReportLines{std::wstring(kCrLf),
+                     PinLine(GroupPin(parts.pin)),
+                     RegistrationNumberLine(parts.registrationNumber),
+                     std::wstring(kCrLf),
+                     info.output,
+                     L""};
 }
 
 std::optional<ReportLines> Decode(const std::wstring& licencePath, const CommandLimits& limits) {

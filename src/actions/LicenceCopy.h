@@ -7,7 +7,7 @@ namespace orv {
 // after every file left at the top of the folder (an earlier copy, whatever its attributes)
 // has gone, so the tools see this licence only; deleted when the object goes, success or not.
 class LicenceCopy {
-public:
+ public:
   LicenceCopy(const std::wstring& licencePath, const std::wstring& workingFolder);
   ~LicenceCopy();
   LicenceCopy(const LicenceCopy&) = delete;
@@ -17,7 +17,7 @@ public:
   // cannot take): there is nothing for the tools to read.
   bool Made() const { return made_; }
 
-private:
+ private:
   std::wstring path_;
   bool made_ = false;
 };

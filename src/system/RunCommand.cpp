@@ -38,13 +38,15 @@ HANDLE MakeKillOnCloseJob() {
 // whose read end (not inherited) is read overlapped. The write end is inheritable.
 bool MakePipe(Handle& readEnd, Handle& writeEnd) {
   static std::atomic<unsigned> counter{0};
-  const std::wstring name = L"\\\\.\\pipe\\orvandel-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                            std::to_wstring(++counter);
-  readEnd.h = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+  const std::wstring name =
+      L"\\\\.\\pipe\\orvandel-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
+  readEnd.h = CreateNamedPipeW(name.c_str(),
+                               PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
                                PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 0, 4096, 0, nullptr);
   if (readEnd.h == INVALID_HANDLE_VALUE) return false;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  writeEnd.h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  writeEnd.h =
+      CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   return writeEnd.h != INVALID_HANDLE_VALUE;
 }
 
@@ -71,8 +73,9 @@ bool Start(const std::wstring& commandLine, HANDLE writeEnd, HANDLE job, Handle&
   std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
   line.push_back(L'\0');
   std::wstring environment = ToolEnvironment(OurEnvironmentBlock());
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT,
-                      environment.data(), nullptr, &startup, &created))
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                      CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup,
+                      &created))
     return false;
   process.h = created.hProcess;
   Handle thread(created.hThread);
@@ -83,7 +86,7 @@ bool Start(const std::wstring& commandLine, HANDLE writeEnd, HANDLE job, Handle&
 
 // Reads the pipe until every holder has closed it or a limit is reached.
 class PipeReader {
-public:
+ public:
   PipeReader(HANDLE pipe, const CommandLimits& limits)
       : pipe_(pipe), limits_(limits), done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
@@ -108,7 +111,7 @@ public:
     return result;
   }
 
-private:
+ private:
   // False when the pipe is closed or broken, or the deadline passed with the read pending.
   bool ReadChunk(std::chrono::steady_clock::time_point deadline, DWORD& got) {
     overlapped_ = OVERLAPPED{};

@@ -11,8 +11,8 @@ bool FitsAnsi(std::wstring_view text) {
   // UTF-8 writes everything, and takes no default-character question.
   if (text.empty() || GetACP() == CP_UTF8) return true;
   BOOL replaced = FALSE;
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                      &replaced);
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                      nullptr, &replaced);
   return !replaced;
 }
 

@@ -35,7 +35,8 @@ bool WaitKeepingWindowsAlive(HANDLE object, std::chrono::steady_clock::time_poin
   const HCURSOR before = SetCursor(wait);
   bool signalled = false;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     const DWORD ms = static_cast<DWORD>(std::clamp<long long>(left.count(), 0, kLookEveryMs));
     const DWORD woke = MsgWaitForMultipleObjects(1, &object, FALSE, ms, kWakeMask);
     if (woke == WAIT_OBJECT_0) {

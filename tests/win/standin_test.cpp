@@ -55,14 +55,17 @@ TEST(StandinTools, RefuseWhatTheRealToolsRefuse) {
     const char* label;
     std::wstring commandLine, output;
   } cases[] = {
-      {"the documented list command is answered", LicenseListCommand(wf), L"123456789012345-8100123456 (файл shop.lic)\r\n"},
+      {"the documented list command is answered", LicenseListCommand(wf),
+       L"123456789012345-8100123456 (файл shop.lic)\r\n"},
       {"a license command without --send-statistics false",
        RingPrefix(wf) + L"license list --path " + QuoteArgument(wf),
        L"Ошибка: команда license запускается только с --send-statistics false\r\n"},
-      {"statistics on", RingPrefix(wf) + L"license list --path " + QuoteArgument(wf) + L" --send-statistics true",
+      {"statistics on",
+       RingPrefix(wf) + L"license list --path " + QuoteArgument(wf) + L" --send-statistics true",
        L"Ошибка: команда license запускается только с --send-statistics false\r\n"},
       {"a folder the ANSI code page cannot write",
-       RingPrefix(wf) + L"license list --path " + QuoteArgument(root / L"日本\\") + L" --send-statistics false",
+       RingPrefix(wf) + L"license list --path " + QuoteArgument(root / L"日本\\") +
+           L" --send-statistics false",
        L"Ошибка: каталог лицензий не найден\r\n"},
   };
   for (const auto& c : cases) {

@@ -24,7 +24,8 @@ Seen seen;
 LRESULT CALLBACK Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PAINT) ++seen.paint;
   if (message == WM_NULL) ++seen.sentProbe;
-  if ((message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+  if ((message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+      (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
       (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK))
     ++seen.input;
   return DefWindowProcW(window, message, wParam, lParam);
@@ -36,8 +37,8 @@ HWND MakeWindow() {
   windowClass.hInstance = GetModuleHandleW(nullptr);
   windowClass.lpszClassName = L"OrvandelAliveTest";
   RegisterClassW(&windowClass);
-  HWND window = CreateWindowExW(0, L"OrvandelAliveTest", L"alive", WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, nullptr, nullptr,
-                                windowClass.hInstance, nullptr);
+  HWND window = CreateWindowExW(0, L"OrvandelAliveTest", L"alive", WS_OVERLAPPEDWINDOW, 10, 10, 200, 100,
+                                nullptr, nullptr, windowClass.hInstance, nullptr);
   ShowWindow(window, SW_SHOWNOACTIVATE);
   UpdateWindow(window);
   return window;
@@ -75,9 +76,12 @@ TEST(RunCommand, WhileItWaitsTheWindowRepaintsAndAnswersButTakesNoInput) {
   EXPECT_GT(seen.paint.load(), 0) << "the window repaints during the wait";
   EXPECT_EQ(seen.input.load(), 0) << "no input is handled during the wait";
   MSG left;
-  EXPECT_FALSE(PeekMessageW(&left, window, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE)) << "keyboard input is dropped";
-  EXPECT_FALSE(PeekMessageW(&left, window, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE)) << "mouse input is dropped";
+  EXPECT_FALSE(PeekMessageW(&left, window, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE))
+      << "keyboard input is dropped";
+  EXPECT_FALSE(PeekMessageW(&left, window, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE))
+      << "mouse input is dropped";
   EXPECT_FALSE(PeekMessageW(&left, window, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_NOREMOVE));
-  EXPECT_TRUE(PeekMessageW(&left, window, WM_APP, WM_APP, PM_REMOVE)) << "other posted messages wait for the loop";
+  EXPECT_TRUE(PeekMessageW(&left, window, WM_APP, WM_APP, PM_REMOVE))
+      << "other posted messages wait for the loop";
   DestroyWindow(window);
 }
