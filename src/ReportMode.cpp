@@ -38,7 +38,7 @@ int Decode(const std::vector<LicenceItem>& items, const ParentConsole& console) 
   TextReportPane pane;
   BatchHooks hooks;
   hooks.decoding = [](const std::wstring&) {};
-  hooks.decode = DecodeHooks{[] { App().ProcessMessages(); }, [] {}};
+  hooks.decode = DecodeHooks{[] { App().ProcessMessages(); }, nullptr, [] {}};
   hooks.failed = [&](const std::exception_ptr& error) { console.ErrorLine(Described(error)); };
   const std::vector<BatchEntry> entries = DecodeLicenceBatch(items, true, pane, hooks);
   for (const BatchEntry& entry : entries) console.Line(OverviewLine(entry));

@@ -75,11 +75,13 @@ TfMain::TfMain(const BaseLocations& deployedAt)
       Panel1(Get<Panel>(L"Panel1")),
       Label2(Get<Label>(L"Label2")),
       LinkLabel1(Get<LinkLabel>(L"LinkLabel1")),
+      actions([this] { PostMessageW(Handle(), WM_CLOSE, 0, 0); }),
       deployedAt_(deployedAt),
       licences_([this](const std::vector<std::wstring>& paths) { DecodeLicences(paths); },
                 [this] { PostMessageW(Handle(), kRunLicences, 0, 0); }) {
   OpenDialog1.filter = L"Файлы лицензий 1С|*.lic";
   onShow = [this] { FormShow(); };
+  onCloseQuery = [this] { return actions.CloseAllowed(); };
   onClose = [this] { FormClose(); };
   onEndSession = [this] { RemoveToolsOnce(); };
   Button2.onClick = [this] { Button2Click(); };
@@ -126,15 +128,24 @@ void TfMain::ChooseLicence(const std::wstring& path) {
 }
 
 DecodeHooks TfMain::WindowDecodeHooks() {
-  return DecodeHooks{[] { App().ProcessMessages(); }, [this] { Button4.SetEnabled(true); }};
+  return DecodeHooks{[] { App().ProcessMessages(); },
+                     [this] { return DecodeInputs{Label1.Caption(), CheckBox1.Checked()}; },
+                     [this] { Button4.SetEnabled(true); }};
 }
 
 void TfMain::Button1Click() {
-  const LicenceQueue::Hold busy(licences_);
-  DecodeLicense(Label1.Caption(), CheckBox1.Checked(), Memo1, WindowDecodeHooks());
+  // The queue is held too: licences that arrive meanwhile wait for the decode's end.
+  actions.Run([this] {
+    const LicenceQueue::Hold busy(licences_);
+    DecodeLicense(Memo1, WindowDecodeHooks());
+  });
 }
 
 void TfMain::Button4Click() {
+  actions.Run([this] { SaveReport(); });
+}
+
+void TfMain::SaveReport() {
   // A new dialog every press: nothing of an earlier choice is carried over.
   SaveDialog dialog;
   dialog.title = L"Сохранение данных";
@@ -147,8 +158,10 @@ void TfMain::Button4Click() {
 }
 
 void TfMain::Button3Click() {
-  const LicenceQueue::Hold busy(licences_);
-  ShowVersionReport(Memo1, [] { App().ProcessMessages(); });
+  actions.Run([this] {
+    const LicenceQueue::Hold busy(licences_);
+    ShowVersionReport(Memo1, [] { App().ProcessMessages(); });
+  });
 }
 
 void TfMain::LinkLabel1LinkClick(const std::wstring& link) {
@@ -171,7 +184,13 @@ void TfMain::DecodeLicences(const std::vector<std::wstring>& paths) {
   hooks.batch.failed = [this](const std::exception_ptr& error) {
     Memo1.AppendLine(WithClosingDot(ErrorMessage(error)));
   };
-  ::orv::OpenLicences(ExpandLicencePaths(paths), Memo1, hooks);
+  const std::vector<LicenceItem> items = ExpandLicencePaths(paths);
+  // One licence goes through "DecodeLicenseData" itself, which passes the gate; a batch passes
+  // it as one action, so a press meanwhile is dropped and a close waits for its end.
+  if (items.size() == 1 && !items.front().emptyFolder)
+    ::orv::OpenLicences(items, Memo1, hooks);
+  else
+    actions.Run([&] { ::orv::OpenLicences(items, Memo1, hooks); });
 }
 
 // The ways in that come as messages. What another process sends is checked before anything

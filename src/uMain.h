@@ -4,6 +4,7 @@
 
 #include "actions/DecodeLicense.h"
 #include "core/LicenceQueue.h"
+#include "actions/ActionGate.h"
 #include "gui/Dialogs.h"
 #include "gui/Form.h"
 #include "system/Deploy.h"
@@ -48,7 +49,12 @@ public:
   // the message loop, after whatever action runs now.
   void OpenLicences(std::vector<std::wstring> paths);
 
+  // Decoding, saving, the version report and a run of licences go one at a time; a close
+  // waits for them.
+  ActionGate actions;
+
 private:
+  void SaveReport();
   // As "Open" confirmed with that path, without the legend.
   void ChooseLicence(const std::wstring& path);
   DecodeHooks WindowDecodeHooks();

@@ -1,7 +1,9 @@
 // Stand-in for the vendor's Java runtime running `ring` with its `license-tools` module.
 // It answers the command lines the program uses, reads licence files of its own simple
-// format (README.md) and writes in the ANSI code page, as the real tools do. Its argument
-// parsing is the C runtime's, which makes it the real peer for the program's quoting.
+// format (README.md) and writes in the ANSI code page, as the real tools do. Like a Java
+// launcher it takes its arguments as narrow characters in the ANSI code page (a character the
+// code page lacks arrives as "?"), parsed by the C runtime, which makes it the real peer for
+// the program's quoting.
 #include <windows.h>
 
 #include <algorithm>
@@ -228,15 +230,50 @@ int Ring(int argc, wchar_t** argv, int first) {
   const std::wstring sub = first + 1 < argc ? argv[first + 1] : L"";
   const auto options = Options(argc, argv, first + 2);
   if (!options) return 1;
+  // Without it ring would send statistics.
+  if (const auto statistics = options->find(L"--send-statistics");
+      statistics == options->end() || statistics->second != L"false") {
+    Out(L"Ошибка: команда license запускается только с --send-statistics false");
+    return 1;
+  }
   if (sub == L"list") return LicenseList(*options);
   if (sub == L"info") return LicenseInfo(*options);
   Out(L"Ошибка: неизвестная команда license " + sub);
   return 1;
 }
 
+std::wstring Variable(const wchar_t* name) {
+  wchar_t value[32768];
+  const DWORD n = GetEnvironmentVariableW(name, value, 32768);
+  return n > 0 && n < 32768 ? std::wstring(value, n) : std::wstring();
+}
+
+// A Java runtime announces the options it takes from its environment before anything else.
+void AnnounceEnvironmentOptions() {
+  for (const wchar_t* name : {L"JAVA_TOOL_OPTIONS", L"_JAVA_OPTIONS"})
+    if (const std::wstring value = Variable(name); !value.empty()) Err(L"Picked up " + std::wstring(name) + L": " + value);
+}
+
+// For tests of a slow tool: ORVANDEL_STANDIN_DELAY_MS makes every ring command wait first.
+void DelayIfAsked() {
+  if (const std::wstring ms = Variable(L"ORVANDEL_STANDIN_DELAY_MS"); !ms.empty()) Sleep(_wtoi(ms.c_str()));
+}
+
+std::vector<std::wstring> WideArguments(int argc, char** argv) {
+  std::vector<std::wstring> args;
+  for (int i = 0; i < argc; ++i) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, argv[i], -1, nullptr, 0);
+    std::wstring arg(n > 0 ? n - 1 : 0, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, argv[i], -1, arg.data(), n);
+    args.push_back(arg);
+  }
+  return args;
+}
+
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) {
+int Java(int argc, wchar_t** argv) {
+  AnnounceEnvironmentOptions();
   if (argc == 2 && std::wstring(argv[1]) == L"-version") {
     Err(L"java version \"1.8.0_212\"");
     Err(L"Orvandel stand-in runtime (build 1.8.0_212-standin)");
@@ -263,5 +300,14 @@ int wmain(int argc, wchar_t** argv) {
     Err(L"Error: Could not find or load main class com.e1c.ring.cli.boot.RingBootstrap");
     return 1;
   }
+  DelayIfAsked();
   return Ring(argc, argv, 5);
+}
+
+int main(int argc, char** argv) {
+  std::vector<std::wstring> args = WideArguments(argc, argv);
+  std::vector<wchar_t*> pointers;
+  for (auto& arg : args) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  return Java(argc, pointers.data());
 }

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "core/Paths.h"
-#include "system/Environment.h"
 
 namespace orv {
 namespace {
@@ -26,27 +25,19 @@ class SectionPane : public ReportPane {
   std::wstring text_;
 };
 
-// The copy of a licence the tools could not read would make every later list report the
-// error too.
-void RemoveLicenceCopy(const std::wstring& licencePath) {
-  const std::wstring copy = CommandWorkingFolder(GetEnvironment(L"TEMP")) + FileNameOf(licencePath);
-  DeleteFileW(copy.c_str());
-}
-
 BatchEntry DecodeOne(const std::wstring& path, bool autoSave, ReportPane& pane, const BatchHooks& hooks) {
   BatchEntry entry{FileNameOf(path), std::nullopt};
   hooks.decoding(path);
   SectionPane section(pane);
   DecodeHooks decode = hooks.decode;
+  decode.readInputs = [&] { return DecodeInputs{path, autoSave}; };
   decode.decoded = [&](const LicenseName& name) { entry.decoded = name; };
-  bool read = false;
   try {
-    read = DecodeLicense(path, autoSave, section, decode);
+    DecodeLicense(section, decode);
   } catch (...) {
     entry.decoded.reset();
     hooks.failed(std::current_exception());
   }
-  if (!read) RemoveLicenceCopy(path);
   return entry;
 }
 

@@ -4,21 +4,22 @@
 #include "core/Paths.h"
 #include "core/Report.h"
 #include "core/ToolOutput.h"
-#include "system/Environment.h"
 #include "system/Resources.h"
 #include "system/RunCommand.h"
+#include "system/ToolsFolder.h"
 
 namespace orv {
 
-void ShowVersionReport(ReportPane& pane, const std::function<void()>& processMessages) {
+void ShowVersionReport(ReportPane& pane, const std::function<void()>& processMessages, const CommandLimits& limits) {
   pane.Clear();
   processMessages();
 
-  const std::wstring workingFolder = CommandWorkingFolder(GetEnvironment(L"TEMP"));
+  const std::wstring workingFolder = ToolsWorkingFolder();
+  const auto output = [&](const std::wstring& commandLine) { return RunCommand(commandLine, limits).output; };
   pane.AppendLine(kVersionsHeading);
-  pane.AppendLine(JavaVersionLine(JavaVersionFrom(RunCommand(JavaVersionCommand(workingFolder)))));
-  pane.AppendLine(RingVersionLine(RingVersionFrom(RunCommand(RingVersionCommand(workingFolder)))));
-  pane.AppendLine(ToolsVersionLine(ToolsVersionFrom(RunCommand(RingHelpCommand(workingFolder)))));
+  pane.AppendLine(JavaVersionLine(JavaVersionFrom(output(JavaVersionCommand(workingFolder)))));
+  pane.AppendLine(RingVersionLine(RingVersionFrom(output(RingVersionCommand(workingFolder)))));
+  pane.AppendLine(ToolsVersionLine(ToolsVersionFrom(output(RingHelpCommand(workingFolder)))));
   pane.AppendLine(LoadTextResource(L"ABOUT"));
 }
 

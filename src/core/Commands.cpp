@@ -1,6 +1,25 @@
 #include "Commands.h"
 
+#include <algorithm>
+#include <cwctype>
+
 namespace orv {
+namespace {
+
+bool SameName(std::wstring_view a, std::wstring_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+           return std::towupper(x) == std::towupper(y);
+         });
+}
+
+bool IsJavaOptions(std::wstring_view entry) {
+  // The first "=" after the start: entries such as "=C:=C:\x" name the drives' folders.
+  const size_t equals = entry.find(L'=', 1);
+  const std::wstring_view name = entry.substr(0, equals);
+  return SameName(name, L"JAVA_TOOL_OPTIONS") || SameName(name, L"_JAVA_OPTIONS");
+}
+
+}  // namespace
 
 std::wstring QuoteArgument(std::wstring_view argument) {
   // An empty argument left bare would vanish and shift every later one.
@@ -50,6 +69,18 @@ std::wstring RingHelpCommand(std::wstring_view workingFolder) {
 
 std::wstring JavaVersionCommand(std::wstring_view workingFolder) {
   return QuoteArgument(std::wstring(workingFolder) + L"java\\bin\\java.exe") + L" -version";
+}
+
+std::wstring ToolEnvironment(std::wstring_view block) {
+  std::wstring kept;
+  for (size_t at = 0; at < block.size() && block[at] != L'\0';) {
+    const size_t end = std::min(block.find(L'\0', at), block.size());
+    const std::wstring_view entry = block.substr(at, end - at);
+    if (!IsJavaOptions(entry)) (kept += entry) += L'\0';
+    at = end + 1;
+  }
+  kept += L'\0';
+  return kept;
 }
 
 }  // namespace orv

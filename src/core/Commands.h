@@ -19,4 +19,10 @@ std::wstring RingVersionCommand(std::wstring_view workingFolder);
 std::wstring RingHelpCommand(std::wstring_view workingFolder);
 std::wstring JavaVersionCommand(std::wstring_view workingFolder);
 
+// The environment block the tools run with: ours, less JAVA_TOOL_OPTIONS and _JAVA_OPTIONS
+// (any case), which make a Java runtime print a "Picked up ..." line before its output and
+// can change how it writes. `block` and the result are "name=value" entries, each ended by
+// a zero, and a zero after the last.
+std::wstring ToolEnvironment(std::wstring_view block);
+
 }  // namespace orv

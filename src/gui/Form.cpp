@@ -186,6 +186,7 @@ void Form::Show(int command) {
 void Form::Paint() { RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN); }
 
 void Form::Close() {
+  if (onCloseQuery && !onCloseQuery()) return;
   if (onClose) onClose();
   if (App().MainForm() == this) DestroyWindow(Handle());
   else ShowWindow(Handle(), SW_HIDE);

@@ -36,7 +36,8 @@ public:
   void Show(int command = SW_SHOWNORMAL);
   // Draws what is pending at once, the controls included.
   void Paint();
-  // Runs onClose; the main form is then destroyed (ending the loop), any other is hidden.
+  // Runs onClose unless onCloseQuery says no; the main form is then destroyed (ending the
+  // loop), any other is hidden.
   void Close();
   // Moves the keyboard focus along the tab order, skipping disabled controls.
   bool FocusNext(bool backwards);
@@ -44,6 +45,7 @@ public:
   int Dpi() const { return dpi_; }
 
   std::function<void()> onShow;   // the first time the form becomes visible
+  std::function<bool()> onCloseQuery;  // whether the form may close now
   std::function<void()> onClose;
   // A message the form's owner handles itself (true, with its result) before the form does.
   std::function<bool(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)> onMessage;

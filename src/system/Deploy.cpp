@@ -11,6 +11,7 @@
 #include "system/Folders.h"
 #include "system/Resources.h"
 #include "system/SharedRingConfig.h"
+#include "system/ToolsFolder.h"
 
 namespace orv {
 namespace {
@@ -42,6 +43,13 @@ void UnpackTools(const BaseLocations& at, T7zProgressCallback progress, unsigned
   DeleteFileW(LibraryFile(at).c_str());
 }
 
+// The temporary folder as ring reads it from its configuration file, in the ANSI code page:
+// its short form where that cannot write it.
+std::wstring ToolsTempFolder(const BaseLocations& at) {
+  const std::wstring ansi = AnsiPath(at.tempFolder);
+  return ansi.empty() ? at.tempFolder : WithTrailingBackslash(ansi);
+}
+
 void PutToolsInPlace(const BaseLocations& at, T7zProgressCallback progress, unsigned workers) {
   const std::wstring work = DeployWorkingFolder(at.tempFolder);
   // Left by a run that never reached its close: no licence copy or tool file of it takes part.
@@ -49,7 +57,7 @@ void PutToolsInPlace(const BaseLocations& at, T7zProgressCallback progress, unsi
   CreateDirectoryW(work.c_str(), nullptr);  // in TEMP as it is: a missing TEMP is not made
   ExtractResource(L"7ZIP", work + L"\\", kLibraryFileName);
   UnpackTools(at, progress, workers);
-  InstallRingConfig(at.allUsersFolder, at.tempFolder);
+  InstallRingConfig(at.allUsersFolder, ToolsTempFolder(at));
 }
 
 // Relative or unset, a location would follow the current directory, which the Open dialog
@@ -70,6 +78,10 @@ BaseLocations TakeBaseLocations() { return {FullFolder(L"TEMP"), FullFolder(L"AL
 unsigned MachineExtractionWorkers() { return ExtractionWorkers(std::thread::hardware_concurrency()); }
 
 void DeployTools(const BaseLocations& at, T7zProgressCallback progress, unsigned workers) {
+  if (AnsiPath(at.tempFolder).empty())
+    throw Exception(L"Путь временной папки \"" + at.tempFolder +
+                    L"\" нельзя записать в кодовой странице ANSI, и у него нет короткого имени: "
+                    L"инструменты лицензий не смогут его прочитать. Укажите в переменной TEMP другую папку");
   const std::wstring work = DeployWorkingFolder(at.tempFolder);
   if (!ClaimWorkingFolder(work))
     throw EInUseError(
@@ -85,7 +97,7 @@ void DeployTools(const BaseLocations& at, T7zProgressCallback progress, unsigned
 
 void RemoveTools(const BaseLocations& at) {
   const std::wstring work = DeployWorkingFolder(at.tempFolder);
-  RestoreRingConfig(at.allUsersFolder, at.tempFolder);
+  RestoreRingConfig(at.allUsersFolder, ToolsTempFolder(at));  // the name it was installed under
   DeleteTree(work);
   ReleaseWorkingFolder(work);
 }

@@ -2,10 +2,13 @@
 
 #include <windows.h>
 
-#include <thread>
+#include <atomic>
+#include <string>
 #include <vector>
 
+#include "core/Commands.h"
 #include "system/Encoding.h"
+#include "system/WindowsAlive.h"
 
 namespace orv {
 namespace {
@@ -23,24 +26,6 @@ struct Handle {
   }
 };
 
-// Ends the job when the time limit passes before `Stop` is called.
-class Watchdog {
-public:
-  Watchdog(HANDLE job, std::chrono::milliseconds limit)
-      : stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), thread_([this, job, limit] {
-          if (WaitForSingleObject(stop_.h, static_cast<DWORD>(limit.count())) == WAIT_TIMEOUT)
-            TerminateJobObject(job, 1);
-        }) {}
-  ~Watchdog() {
-    SetEvent(stop_.h);
-    thread_.join();
-  }
-
-private:
-  Handle stop_;
-  std::thread thread_;
-};
-
 HANDLE MakeKillOnCloseJob() {
   HANDLE job = CreateJobObjectW(nullptr, nullptr);
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
@@ -49,45 +34,138 @@ HANDLE MakeKillOnCloseJob() {
   return job;
 }
 
-}  // namespace
-
-std::wstring RunCommand(const std::wstring& commandLine, std::chrono::milliseconds timeLimit) {
-  std::wstring output;
-
+// An anonymous pipe cannot be read with a time limit, so the pipe is a named one of our own
+// whose read end (not inherited) is read overlapped. The write end is inheritable.
+bool MakePipe(Handle& readEnd, Handle& writeEnd) {
+  static std::atomic<unsigned> counter{0};
+  const std::wstring name =
+      L"\\\\.\\pipe\\orvandel-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
+  readEnd.h = CreateNamedPipeW(name.c_str(),
+                               PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                               PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 0, 4096, 0, nullptr);
+  if (readEnd.h == INVALID_HANDLE_VALUE) return false;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  Handle readEnd, writeEnd;
-  if (!CreatePipe(&readEnd.h, &writeEnd.h, &inherit, 0)) return output;
+  writeEnd.h =
+      CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return writeEnd.h != INVALID_HANDLE_VALUE;
+}
 
+std::wstring OurEnvironmentBlock() {
+  wchar_t* strings = GetEnvironmentStringsW();
+  if (!strings) return std::wstring(1, L'\0');
+  const wchar_t* end = strings;
+  while (*end) end += wcslen(end) + 1;
+  std::wstring block(static_cast<const wchar_t*>(strings), end + 1);
+  FreeEnvironmentStringsW(strings);
+  return block;
+}
+
+// Started suspended and put into the job before it runs, so nothing it starts escapes.
+bool Start(const std::wstring& commandLine, HANDLE writeEnd, HANDLE job, Handle& process) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_HIDE;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = writeEnd.h;
-  startup.hStdError = writeEnd.h;
-  PROCESS_INFORMATION process{};
+  startup.hStdOutput = writeEnd;
+  startup.hStdError = writeEnd;
+  PROCESS_INFORMATION created{};
+  std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+  line.push_back(L'\0');
+  std::wstring environment = ToolEnvironment(OurEnvironmentBlock());
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                      CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup,
+                      &created))
+    return false;
+  process.h = created.hProcess;
+  Handle thread(created.hThread);
+  AssignProcessToJobObject(job, created.hProcess);
+  ResumeThread(created.hThread);
+  return true;
+}
 
-  // Suspended until it is in the job, so nothing it starts can escape the time limit.
-  Handle job(MakeKillOnCloseJob());
-  std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
-  buffer.push_back(L'\0');
-  const BOOL started = CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
-                                      nullptr, nullptr, &startup, &process);
-  Handle processHandle(process.hProcess), threadHandle(process.hThread);
-  writeEnd.Close();
-  if (!started) return output;
-  AssignProcessToJobObject(job.h, process.hProcess);
-  ResumeThread(process.hThread);
+// Reads the pipe until every holder has closed it or a limit is reached.
+class PipeReader {
+ public:
+  PipeReader(HANDLE pipe, const CommandLimits& limits)
+      : pipe_(pipe), limits_(limits), done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
-  Watchdog watchdog(job.h, timeLimit);
-  char chunk[257];
-  DWORD read = 0;
-  while (ReadFile(readEnd.h, chunk, 256, &read, nullptr) && read > 0) {
-    chunk[read] = '\0';
-    // A zero byte ends the chunk: the rest of this read is dropped.
-    output += AnsiToWide(std::string_view(chunk));
+  CommandResult Read() {
+    const auto deadline = std::chrono::steady_clock::now() + limits_.time;
+    CommandResult result;
+    for (;;) {
+      DWORD got = 0;
+      if (!ReadChunk(deadline, got)) {
+        if (pending_) result.end = CommandEnd::TimeLimit;
+        break;
+      }
+      if (got == 0) break;
+      if (kept_ + got > limits_.outputBytes) {
+        Append(result.output, static_cast<DWORD>(limits_.outputBytes - kept_));
+        result.end = CommandEnd::OutputCap;
+        break;
+      }
+      Append(result.output, got);
+    }
+    Abandon();
+    return result;
   }
-  return output;
+
+ private:
+  // False when the pipe is closed or broken, or the deadline passed with the read pending.
+  bool ReadChunk(std::chrono::steady_clock::time_point deadline, DWORD& got) {
+    overlapped_ = OVERLAPPED{};
+    overlapped_.hEvent = done_.h;
+    ResetEvent(done_.h);
+    if (!ReadFile(pipe_, chunk_, 256, nullptr, &overlapped_)) {
+      if (GetLastError() != ERROR_IO_PENDING) return false;
+      pending_ = true;
+      if (!WaitKeepingWindowsAlive(done_.h, deadline)) return false;
+    }
+    pending_ = false;
+    return GetOverlappedResult(pipe_, &overlapped_, &got, FALSE) != FALSE;
+  }
+
+  void Append(std::wstring& output, DWORD count) {
+    kept_ += count;
+    chunk_[count] = '\0';
+    // A zero byte ends the chunk: the rest of this read is dropped.
+    output += AnsiToWide(std::string_view(chunk_));
+  }
+
+  // A read still pending at the limit is cancelled, and waited for, before its buffer goes.
+  void Abandon() {
+    if (!pending_) return;
+    CancelIo(pipe_);
+    DWORD ignored = 0;
+    GetOverlappedResult(pipe_, &overlapped_, &ignored, TRUE);
+    pending_ = false;
+  }
+
+  HANDLE pipe_;
+  CommandLimits limits_;
+  Handle done_;
+  OVERLAPPED overlapped_{};
+  bool pending_ = false;
+  size_t kept_ = 0;
+  char chunk_[257];
+};
+
+}  // namespace
+
+CommandResult RunCommand(const std::wstring& commandLine, const CommandLimits& limits) {
+  Handle readEnd, writeEnd;
+  if (!MakePipe(readEnd, writeEnd)) return {L"", CommandEnd::NotStarted};
+  Handle job(MakeKillOnCloseJob()), process;
+  const bool started = Start(commandLine, writeEnd.h, job.h, process);
+  writeEnd.Close();
+  if (!started) return {L"", CommandEnd::NotStarted};
+
+  PipeReader reader(readEnd.h, limits);
+  CommandResult result = reader.Read();
+  // At a limit the tree goes now; otherwise whatever is left of it goes with the job.
+  if (result.CutShort()) TerminateJobObject(job.h, 1);
+  return result;
 }
 
 }  // namespace orv

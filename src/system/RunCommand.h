@@ -1,18 +1,41 @@
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 namespace orv {
 
-// A tool that has not closed its output after this long is ended with all it started.
-inline constexpr std::chrono::milliseconds kCommandTimeLimit = std::chrono::minutes(10);
+// A tool that has not closed its output after this long is ended with all it started, and
+// reading stops whoever still holds the pipe.
+inline constexpr std::chrono::milliseconds kCommandTimeLimit = std::chrono::minutes(2);
+// Output past this many bytes is not kept: no licence report is that long.
+inline constexpr size_t kCommandOutputCap = size_t{1} << 20;
+
+struct CommandLimits {
+  std::chrono::milliseconds time = kCommandTimeLimit;
+  size_t outputBytes = kCommandOutputCap;
+};
+
+enum class CommandEnd {
+  Finished,    // every holder of the pipe closed it
+  NotStarted,  // the program could not be started: the output is empty
+  TimeLimit,   // stopped at the time limit
+  OutputCap,   // stopped at the output cap
+};
+
+struct CommandResult {
+  std::wstring output;
+  CommandEnd end = CommandEnd::Finished;
+  // Stopped by a limit: the output is not the tool's whole answer.
+  bool CutShort() const { return end == CommandEnd::TimeLimit || end == CommandEnd::OutputCap; }
+};
 
 // Runs a complete command line with no visible window and returns everything the program
 // (and whatever it started) wrote to standard output and standard error, in writing order,
-// decoded from the ANSI code page. Returns when no process holds the output any more, or
-// after `timeLimit`, when the whole process tree is ended and what was read is returned.
-// A program that cannot be started gives empty text.
-std::wstring RunCommand(const std::wstring& commandLine,
-                        std::chrono::milliseconds timeLimit = kCommandTimeLimit);
+// decoded from the ANSI code page. The program gets our environment without the variables a
+// Java runtime reads its options from (ToolEnvironment). Returns when no process holds the
+// output any more, or at a limit, when the whole process tree is ended and what was read is
+// returned. While it waits the windows repaint but take no input (WaitKeepingWindowsAlive).
+CommandResult RunCommand(const std::wstring& commandLine, const CommandLimits& limits = {});
 
 }  // namespace orv

@@ -135,6 +135,33 @@ TEST(DeployTools, TempEndingInADelimiterUnsetOrHoldingABlank) {
   }
 }
 
+TEST(DeployTools, ATempTheAnsiCodePageCannotWriteIsNamedByItsShortFormOrRefused) {
+  {
+    SCOPED_TRACE("a short form exists: ring's configuration names the tools by it");
+    ScratchMachine machine(L"Temp-日本");
+    wchar_t shortTemp[MAX_PATH] = L"";
+    ASSERT_GT(GetShortPathNameW(machine.temp.c_str(), shortTemp, MAX_PATH), 0u);
+    const BaseLocations at = Deploy();
+    EXPECT_EQ(ReadBytes(machine.RingConfig()), ExpectedRingConfig(std::wstring(shortTemp) + L"\\tmp-1voro\\license-tools\\"));
+    EXPECT_TRUE(Exists(std::wstring(shortTemp) + L"\\tmp-1voro\\license-tools"));
+    RemoveTools(at);
+  }
+  {
+    SCOPED_TRACE("no short form: start-up is refused before anything is written");
+    ScratchMachine machine(L"Temp-日本");
+    RemoveTree(machine.temp);
+    try {
+      Deploy();
+      ADD_FAILURE() << "start-up must be refused";
+    } catch (const Exception& e) {
+      EXPECT_NE(e.Message().find(L"TEMP"), std::wstring::npos) << Utf8(e.Message());
+      EXPECT_NE(e.Message().find(machine.temp), std::wstring::npos) << "the message names the folder";
+    }
+    EXPECT_FALSE(Exists(machine.cwd + L"\\7z.dll"));
+    EXPECT_FALSE(Exists(machine.RingConfig()));
+  }
+}
+
 TEST(DeployTools, MissingRingConfigurationFolderIsCreatedWithItsParents) {
   for (const wchar_t* allUsers : {L"ProgramData", L"Not\\There\\Yet"}) {
     SCOPED_TRACE(Utf8(allUsers));

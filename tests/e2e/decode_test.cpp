@@ -88,3 +88,75 @@ TEST(Decoding, OpenThenDecodeShowsTheReportSavesItAndOpenStartsOverAsAPersonSees
   Close(window);
   EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
 }
+
+namespace {
+
+// The report in the pane up to the auto-save line: what the file beside the licence holds.
+std::wstring SavedPart(const std::wstring& pane) { return pane.substr(0, pane.find(L"Автосохранение")); }
+
+bool IsBusyWith(const MainWindow& main) { return Text(main.pane).empty(); }
+
+}  // namespace
+
+TEST(Decoding, EveryReportIsThatLicencesOwnAndNoReportFileIsLostInOneRun) {
+  PrepareDriver();
+  Machine machine;
+  const std::wstring broken = machine.AddLicence(L"broken.lic"), shop = machine.AddLicence(L"shop.lic"),
+                     tiny = machine.AddLicence(L"tiny.lic");
+  SetFileAttributesW(shop.c_str(), FILE_ATTRIBUTE_READONLY);
+  StartOptions options = machine.Options();
+  // A managed machine's Java options, and tools slow enough to act while they run.
+  options.environment.push_back({L"JAVA_TOOL_OPTIONS", L"-Dfile.encoding=UTF-8 -Duser.language=en"});
+  options.environment.push_back({L"ORVANDEL_STANDIN_DELAY_MS", L"3500"});
+  Program program(options);
+  const HWND window = WaitMainWindow(program);
+  ASSERT_NE(window, nullptr);
+  const MainWindow main(window);
+  WaitPane(main, [](const std::wstring& t) { return !t.empty(); });
+  const std::wstring shopReportPath = machine.licences + L"\\shop_DECODE_INFO.txt",
+                     tinyReportPath = machine.licences + L"\\tiny_DECODE_INFO.txt";
+
+  // A corrupt licence, then a good read-only one.
+  Open(program, main, broken);
+  Click(main.decode);
+  EXPECT_EQ(Utf8(WaitPane(main, HoldsErrorText)), Utf8(DecodingErrorText(L"broken.lic")));
+  Open(program, main, shop);
+  Click(main.decode);
+  EXPECT_EQ(Utf8(WaitPane(main, EndsWithAutoSave)), Utf8(ShopReport() + AutoSaveLine(shopReportPath)))
+      << "the good licence after a corrupt one, with JAVA_TOOL_OPTIONS set, is read as itself";
+  EXPECT_EQ(test::ReadBytes(shopReportPath), test::Cp1251(Utf8(ShopReport())));
+
+  // Another licence after the read-only one; the window answers while the tools run.
+  Open(program, main, tiny);
+  Click(main.decode);
+  ASSERT_TRUE(WaitUntil([&] { return IsBusyWith(main); }));
+  DWORD_PTR ignored = 0;
+  EXPECT_NE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored), 0u)
+      << "the window answers while a tool runs";
+  Sleep(5500);
+  EXPECT_FALSE(IsHungAppWindow(window)) << "the window is not marked hung during a slow command";
+  const std::wstring tinyPane = WaitPane(main, EndsWithAutoSave);
+  EXPECT_NE(tinyPane.find(L"Использованный PIN-код : 987\r\n"), std::wstring::npos) << Utf8(tinyPane);
+  EXPECT_EQ(tinyPane.find(L"123456789012345"), std::wstring::npos) << "nothing of the read-only licence";
+  const std::string tinyReport = test::ReadBytes(tinyReportPath);
+  EXPECT_EQ(tinyReport, test::Cp1251(Utf8(SavedPart(tinyPane))));
+
+  // Two quick presses: one decode, one report.
+  Open(program, main, shop);
+  Click(main.decode);
+  Click(main.decode);
+  EXPECT_EQ(Utf8(WaitPane(main, EndsWithAutoSave)), Utf8(ShopReport() + AutoSaveLine(shopReportPath)));
+  Sleep(1000);
+  EXPECT_TRUE(EndsWithAutoSave(Text(main.pane))) << "the second press started no decode after the first";
+  EXPECT_EQ(test::ReadBytes(shopReportPath), test::Cp1251(Utf8(ShopReport()))) << "the report is there once";
+
+  // A close posted during a decode, so that the decode's own message processing meets it:
+  // carried out once the decode is complete.
+  Open(program, main, tiny);
+  Click(main.decode);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
+  EXPECT_EQ(test::ReadBytes(tinyReportPath), tinyReport) << "the report file is whole, not emptied";
+  EXPECT_FALSE(test::Exists(machine.WorkingFolder())) << "the close still removes the tools";
+  SetFileAttributesW(shop.c_str(), FILE_ATTRIBUTE_NORMAL);
+}

@@ -5,6 +5,8 @@
 //   s<ms>    sleep                                     h       hang (sleep two minutes)
 //   g<steps> start this program again with <steps> (comma-separated), inheriting the output
 //   p        write "<own pid> <last started pid>\n"    w       write "<dwFlags> <wShowWindow>\n"
+//   d<pid>   give process <pid> a copy of the output handle and write its value "<handle>\n"
+//   v<name>  write "<name>=<value>\n" of that environment variable, or "<name> unset\n"
 // Writes go straight to the handles (no runtime buffering), so their order is the order here.
 #include <windows.h>
 
@@ -71,6 +73,21 @@ int wmain(int argc, wchar_t** argv) {
       case L'h': Sleep(120000); break;
       case L'g': Start(rest); break;
       case L'p': Write(STD_OUTPUT_HANDLE, std::to_string(GetCurrentProcessId()) + " " + std::to_string(lastStarted) + "\n"); break;
+      case L'd': {
+        HANDLE target = OpenProcess(PROCESS_DUP_HANDLE, FALSE, static_cast<DWORD>(_wtoi(rest)));
+        HANDLE copy = nullptr;
+        DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_OUTPUT_HANDLE), target, &copy, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS);
+        Write(STD_OUTPUT_HANDLE, std::to_string(reinterpret_cast<uintptr_t>(copy)) + "\n");
+        break;
+      }
+      case L'v': {
+        wchar_t value[4096];
+        const DWORD n = GetEnvironmentVariableW(rest, value, 4096);
+        std::wstring line = std::wstring(rest) + (n ? L"=" + std::wstring(value, n) : std::wstring(L" unset")) + L"\n";
+        Write(STD_OUTPUT_HANDLE, std::string(line.begin(), line.end()));
+        break;
+      }
       case L'w': {
         STARTUPINFOW startup{};
         GetStartupInfoW(&startup);

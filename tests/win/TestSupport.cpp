@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Paths.h"
+#include "system/ToolsFolder.h"
+
 namespace orv::test {
 
 std::wstring WinPath(const std::string& unixPath) {
@@ -141,7 +144,10 @@ std::wstring ShopInfo() {
 void InstallStandinTools(const std::wstring& workingFolder, const std::wstring& allUsers) {
   CopyTree(WinPath(ORVANDEL_STANDIN_TOOLS), workingFolder.substr(0, workingFolder.size() - 1));
   MakeFolders(allUsers + L"\\1C\\1CE");
-  const std::wstring cfg = L"# ring-commands.cfg\r\n\r\nlicense:\r\n-   file: " + workingFolder +
+  // The folder as the ANSI code page writes it, short where it must be, as deployment does.
+  const std::wstring ansi = AnsiPath(workingFolder);
+  const std::wstring written = ansi.empty() ? workingFolder : WithTrailingBackslash(ansi);
+  const std::wstring cfg = L"# ring-commands.cfg\r\n\r\nlicense:\r\n-   file: " + written +
                            L"license-tools\\com._1c.license.activator.ring-0.12.0-3.jar\r\n"
                            L"    arch: x86_64\r\n    version: 0.12.0\r\n";
   const int n = WideCharToMultiByte(CP_ACP, 0, cfg.data(), static_cast<int>(cfg.size()), nullptr, 0, nullptr, nullptr);

@@ -2,10 +2,14 @@
 // processes, real files and the ANSI code page of the test run.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "BuildSettings.h"
 #include "TestSupport.h"
 #include "actions/DecodeLicense.h"
 #include "core/Error.h"
+#include "core/Paths.h"
 #include "core/Report.h"
 
 using namespace orv;
@@ -45,16 +49,34 @@ struct DecodeRun {
   TextReportPane pane;
 };
 
-DecodeRun Decode(const std::wstring& path, bool autoSave) {
+// One decode as the window runs it; `duringProcessing` acts as a click handled in the
+// decode's message processing.
+DecodeRun Decode(const std::wstring& path, bool autoSave, const CommandLimits& limits = {},
+                 const std::function<void(DecodeInputs&)>& duringProcessing = {}) {
   DecodeRun run;
+  DecodeInputs inputs{path, autoSave};
   run.pane.AppendLine(L"earlier report");
   DecodeHooks hooks{[&] {
                       ++run.processed;
                       run.paneAtProcessing = run.pane.Text();
+                      if (duringProcessing) duringProcessing(inputs);
                     },
-                    [&] { ++run.enabled; }};
-  run.succeeded = DecodeLicense(path, autoSave, run.pane, hooks);
+                    [&] { return inputs; }, [&] { ++run.enabled; }};
+  run.succeeded = DecodeLicense(run.pane, hooks, limits);
   return run;
+}
+
+// The plain files at the top of the working folder: licence copies, nothing else.
+std::vector<std::wstring> FilesAtTop(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW entry;
+  const HANDLE find = FindFirstFileW((folder + L"*").c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(entry.cFileName);
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  return names;
 }
 
 std::wstring Report(const std::wstring& groupedPin, const std::wstring& number, const std::wstring& info) {
@@ -105,25 +127,163 @@ TEST(DecodeLicense, GoodSamplesGiveTheExactReportAndItsAutoSavedFile) {
   }
 }
 
-TEST(DecodeLicense, CorruptSampleGivesTheErrorTextOnlyAndKeepsItsCopy) {
+TEST(DecodeLicense, EachDecodeSeesOnlyItsOwnLicenceWhateverWasLeftBefore) {
   Machine machine;
-  const std::wstring licence = machine.AddLicence(L"broken.lic");
-  const DecodeRun run = Decode(licence, true);
-  EXPECT_EQ(Utf8(run.pane.Text()), Utf8(DecodingErrorText(L"broken.lic", settings::kContactEmail) + L"\r\n"));
-  EXPECT_FALSE(run.succeeded);
-  EXPECT_EQ(run.enabled, 0) << "SaveResult keeps its state";
-  EXPECT_FALSE(Exists(machine.licences + L"\\broken_DECODE_INFO.txt")) << "nothing is saved";
-  EXPECT_TRUE(Exists(machine.WorkingFolder() + L"broken.lic")) << "the copy stays until exit";
+  struct Step {
+    const char* label;
+    std::wstring sample;
+    bool readOnly, strayCopyBefore;
+    std::wstring grouped, number;  // empty: the decode fails
+  } steps[] = {
+      {"a corrupt licence fails", L"broken.lic", false, false, L"", L""},
+      {"the good one after it is read", L"shop.lic", false, false, L"123-456-789-012-345", L"8100123456"},
+      {"a read-only licence", L"seven.lic", true, false, L"765-432-1", L"800012345"},
+      {"the next one after it is its own", L"tiny.lic", false, false, L"987", L"4400000001"},
+      {"a read-only copy left by another cause", L"seven.lic", false, true, L"765-432-1", L"800012345"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.label);
+    const std::wstring licence = machine.AddLicence(step.sample);
+    if (step.readOnly) SetFileAttributesW(licence.c_str(), FILE_ATTRIBUTE_READONLY);
+    if (step.strayCopyBefore) {
+      const std::wstring stray = machine.WorkingFolder() + L"a-first.lic";
+      CopyFileW(SourcePath(L"samples\\shop.lic").c_str(), stray.c_str(), FALSE);
+      SetFileAttributesW(stray.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    }
+    const DecodeRun run = Decode(licence, false);
+    const std::wstring pane = run.pane.Text();
+    if (step.grouped.empty()) {
+      EXPECT_FALSE(run.succeeded);
+      EXPECT_EQ(Utf8(pane), Utf8(DecodingErrorText(step.sample, settings::kContactEmail) + L"\r\n"));
+    } else {
+      EXPECT_TRUE(run.succeeded);
+      EXPECT_EQ(Utf8(pane.substr(0, pane.find(L"Регистрационная информация"))),
+                Utf8(L"\r\n\r\n" + PinLine(step.grouped) + L"\r\n" + RegistrationNumberLine(step.number) + L"\r\n\r\n\r\n"))
+          << "the report is this licence's own";
+      EXPECT_NE(pane.find(L"лицензии " + step.grouped.substr(0, 3)), std::wstring::npos) << Utf8(pane);
+    }
+    EXPECT_TRUE(FilesAtTop(machine.WorkingFolder()).empty()) << "no licence copy outlives its decode";
+    SetFileAttributesW(licence.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
 
-  // Until exit the broken copy stays in the folder, so a good licence now fails too.
-  const DecodeRun next = Decode(machine.AddLicence(L"shop.lic"), false);
-  EXPECT_FALSE(next.succeeded);
+TEST(DecodeLicense, NothingDecodedIsAFailureThatKeepsTheEarlierReportFile) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* label;
+    std::function<std::wstring(Machine&)> arrange;  // gives the licence path
+    CommandLimits limits;
+    bool tools = true;
+  } cases[] = {
+      {"the tools are missing", [](Machine& m) { return m.AddLicence(L"shop.lic"); }, {}, false},
+      {"ring cannot load: its boot jar is gone",
+       [](Machine& m) {
+         DeleteFileW((m.WorkingFolder() + L"ring\\lib\\boot\\com.e1c.ring.cli.boot-0.17.0-1.jar").c_str());
+         return m.AddLicence(L"shop.lic");
+       },
+       {}},
+      {"Java cannot start: java.exe is no program",
+       [](Machine& m) {
+         WriteBytes(m.WorkingFolder() + L"java\\bin\\java.exe", "not a program");
+         return m.AddLicence(L"shop.lic");
+       },
+       {}},
+      {"the tools print nothing",
+       [](Machine& m) {
+         CopyFileW(HelperExe(L"emit").c_str(), (m.WorkingFolder() + L"java\\bin\\java.exe").c_str(), FALSE);
+         return m.AddLicence(L"shop.lic");
+       },
+       {}},
+      {"the list command runs into the time limit",
+       [](Machine& m) {
+         SetEnvironmentVariableW(L"ORVANDEL_STANDIN_DELAY_MS", L"4000");
+         return m.AddLicence(L"shop.lic");
+       },
+       {1s}},
+      {"the list output passes the cap", [](Machine& m) { return m.AddLicence(L"shop.lic"); }, {10s, 20}},
+      {"only the info output passes the cap", [](Machine& m) { return m.AddLicence(L"shop.lic"); }, {10s, 200}},
+      {"the licence was deleted after Open", [](Machine& m) { return m.licences + L"\\gone.lic"; }, {}},
+      {"a name the copy cannot take: it ends in a dot",
+       [](Machine& m) {
+         const std::wstring path = m.licences + L"\\dotted.lic.";
+         WriteBytes(L"\\\\?\\" + path, ReadBytes(SourcePath(L"samples\\shop.lic")));
+         return path;
+       },
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Machine machine(L"Temp", c.tools);
+    const std::wstring licence = c.arrange(machine);
+    const std::wstring reportPath = ReportFilePath(licence);
+    WriteBytes(reportPath, "the good report of an earlier run");
+    const DecodeRun run = Decode(licence, true, c.limits);
+    SetEnvironmentVariableW(L"ORVANDEL_STANDIN_DELAY_MS", nullptr);
+
+    EXPECT_FALSE(run.succeeded);
+    EXPECT_EQ(Utf8(run.pane.Text()), Utf8(DecodingErrorText(FileNameOf(licence), settings::kContactEmail) + L"\r\n"))
+        << "an empty licence name is the decoding error";
+    EXPECT_EQ(run.enabled, 0) << "SaveResult keeps its state";
+    EXPECT_EQ(ReadBytes(reportPath), "the good report of an earlier run") << "no report file is written";
+    EXPECT_TRUE(FilesAtTop(machine.WorkingFolder()).empty()) << "the copy goes after a failure too";
+  }
+}
+
+TEST(DecodeLicense, TheJavaOptionVariablesDoNotReachTheTools) {
+  const ScopedEnv tool(L"JAVA_TOOL_OPTIONS", L"-Dfile.encoding=UTF-8");
+  const ScopedEnv options(L"_JAVA_OPTIONS", L"-Xmx64m (managed)");
+  Machine machine;
+  const DecodeRun run = Decode(machine.AddLicence(L"shop.lic"), false);
+  EXPECT_EQ(Utf8(run.pane.Text()), Utf8(Report(L"123-456-789-012-345", L"8100123456", kShopInfo)));
+}
+
+TEST(DecodeLicense, TheInputsAreReadAfterTheMessageProcessing) {
+  Machine machine;
+  const std::wstring shop = machine.AddLicence(L"shop.lic"), seven = machine.AddLicence(L"seven.lic");
+  // A new Open and a click on the auto-save box, handled while the decode processes messages.
+  const DecodeRun run = Decode(shop, true, {}, [&](DecodeInputs& inputs) {
+    inputs = {seven, false};
+  });
+  EXPECT_TRUE(run.succeeded);
+  EXPECT_NE(run.pane.Text().find(PinLine(L"765-432-1")), std::wstring::npos) << "the licence chosen last is decoded";
+  EXPECT_EQ(run.pane.Text().find(AutoSaveLine(L"")), std::wstring::npos) << "the box as it was last set";
+  EXPECT_FALSE(Exists(machine.licences + L"\\seven_DECODE_INFO.txt"));
+  EXPECT_FALSE(Exists(machine.licences + L"\\shop_DECODE_INFO.txt"));
+}
+
+TEST(DecodeLicense, WithNoLicenceChosenItDoesNothing) {
+  Machine machine;
+  const DecodeRun run = Decode(L"", true);
+  EXPECT_FALSE(run.succeeded);
+  EXPECT_EQ(run.processed, 0);
+  EXPECT_EQ(run.enabled, 0);
+  EXPECT_EQ(run.pane.Text(), L"earlier report\r\n") << "the pane is left as it was";
+  EXPECT_FALSE(Exists(L"\\_DECODE_INFO.txt")) << "nothing is written at the root of the drive";
 }
 
 TEST(DecodeLicense, TempWithABlankAndATrailingBackslashStillReachesTheTools) {
   Machine machine(L"Temp Folder\\");
   const DecodeRun run = Decode(machine.AddLicence(L"shop.lic"), false);
   EXPECT_EQ(Utf8(run.pane.Text()), Utf8(Report(L"123-456-789-012-345", L"8100123456", kShopInfo)));
+}
+
+TEST(DecodeLicense, PathsTheAnsiCodePageCannotWriteReachTheToolsInTheirShortForm) {
+  struct Case {
+    const char* label;
+    std::wstring tempName, licenceName;
+  } cases[] = {
+      {"a TEMP folder outside code page 1251", L"Temp-日本", L"shop.lic"},
+      {"a licence file name outside code page 1251", L"Temp", L"shop-日本.lic"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Machine machine(c.tempName);
+    const DecodeRun run = Decode(machine.AddLicence(L"shop.lic", c.licenceName), true);
+    const std::wstring reportPath = ReportFilePath(machine.licences + L"\\" + c.licenceName);
+    EXPECT_EQ(Utf8(run.pane.Text()),
+              Utf8(Report(L"123-456-789-012-345", L"8100123456", kShopInfo) + AutoSaveLine(reportPath) + L"\r\n"));
+    EXPECT_TRUE(Exists(reportPath)) << "the report keeps the licence's own name";
+  }
 }
 
 TEST(DecodeLicense, LicenceNamesWithBlanksAndQuotesReachInfoUnchanged) {
@@ -136,18 +296,6 @@ TEST(DecodeLicense, LicenceNamesWithBlanksAndQuotesReachInfoUnchanged) {
                         L"Регистрационная информация лицензии 12 \"3\\\" 4-5 \\\\ 6:\r\n  Owner: quoted\r\n")));
 }
 
-TEST(DecodeLicense, MissingToolsGiveEmptyOutputsAndCountAsSuccess) {
-  Machine machine(L"Temp", /*tools=*/false);
-  const std::wstring licence = machine.AddLicence(L"tiny.lic", L"nodot");
-  const DecodeRun run = Decode(licence, true);
-  const std::wstring report = Report(L"", L"", L"");
-  EXPECT_TRUE(run.succeeded);
-  EXPECT_EQ(run.enabled, 1);
-  EXPECT_EQ(ReadBytes(machine.licences + L"\\_DECODE_INFO.txt"), Cp1251(Utf8(report)))
-      << "a name without a dot gives _DECODE_INFO.txt";
-  EXPECT_EQ(Utf8(run.pane.Text()), Utf8(report + AutoSaveLine(machine.licences + L"\\_DECODE_INFO.txt") + L"\r\n"));
-}
-
 TEST(DecodeLicense, AReportThatCannotBeSavedRaisesTheCreateErrorAfterEnablingSave) {
   Machine machine;
   const std::wstring licence = machine.AddLicence(L"seven.lic");
@@ -156,7 +304,7 @@ TEST(DecodeLicense, AReportThatCannotBeSavedRaisesTheCreateErrorAfterEnablingSav
   TextReportPane pane;
   int enabled = 0;
   try {
-    DecodeLicense(licence, true, pane, {[] {}, [&] { ++enabled; }});
+    DecodeLicense(pane, {[] {}, [&] { return DecodeInputs{licence, true}; }, [&] { ++enabled; }});
     FAIL() << "the save must fail";
   } catch (const EFCreateError& e) {
     EXPECT_EQ(Utf8(e.Message()).rfind("Cannot create file \"" + Utf8(machine.licences) + "\\seven_DECODE_INFO.txt\". ", 0), 0u)

@@ -19,7 +19,7 @@ namespace {
 
 // Runs a command line and gives back the child's argv, argv[0] included.
 std::vector<std::wstring> ChildArgv(const std::wstring& commandLine) {
-  const std::wstring output = RunCommand(commandLine);
+  const std::wstring output = RunCommand(commandLine).output;
   std::vector<std::wstring> argv;
   std::wstring current;
   for (size_t i = 0; i < output.size(); ++i) {

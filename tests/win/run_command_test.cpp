@@ -71,7 +71,9 @@ TEST(RunCommand, ReturnsWhatTheChildWroteToBothStreamsInWritingOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(RunCommand(Emit(c.steps)), c.output);
+    const CommandResult result = RunCommand(Emit(c.steps));
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.end, CommandEnd::Finished);
   }
 }
 
@@ -93,7 +95,7 @@ TEST(RunCommand, AZeroByteDropsTheRestOfItsReadOnly) {
     SCOPED_TRACE(c.label);
     std::wstring steps;
     for (const auto& w : c.writes) steps += Hex(L'o', w) + L" s200 ";
-    EXPECT_EQ(RunCommand(Emit(steps)), c.output);
+    EXPECT_EQ(RunCommand(Emit(steps)).output, c.output);
   }
 }
 
@@ -108,18 +110,20 @@ TEST(RunCommand, AProgramThatCannotStartGivesEmptyText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(RunCommand(c.commandLine, 5s), L"");
+    const CommandResult result = RunCommand(c.commandLine, {5s});
+    EXPECT_EQ(result.output, L"");
+    EXPECT_EQ(result.end, CommandEnd::NotStarted);
   }
 }
 
 TEST(RunCommand, TheChildGetsAHiddenWindowAndThePipeAsItsHandles) {
   // STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW, SW_HIDE.
-  EXPECT_EQ(RunCommand(Emit(L"w")), L"257 0\n");
+  EXPECT_EQ(RunCommand(Emit(L"w")).output, L"257 0\n");
 }
 
 TEST(RunCommand, WaitsForAGrandchildThatStillHoldsThePipe) {
   const auto start = std::chrono::steady_clock::now();
-  const std::wstring output = RunCommand(Emit(L"gs1500," + Hex(L'o', "late") + L" " + Hex(L'o', "early ")));
+  const std::wstring output = RunCommand(Emit(L"gs1500," + Hex(L'o', "late") + L" " + Hex(L'o', "early "))).output;
   EXPECT_EQ(output, L"early late") << "the grandchild's output, written after its parent ended, is there too";
   EXPECT_GE(Elapsed(start), 1400ms) << "the call returns only when the grandchild closes the pipe";
 }
@@ -136,8 +140,10 @@ TEST(RunCommand, AtTheTimeLimitTheWholeTreeIsEndedAndWhatWasReadReturned) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const auto start = std::chrono::steady_clock::now();
-    const std::wstring output = RunCommand(Emit(c.steps), limit);
+    const CommandResult result = RunCommand(Emit(c.steps), {limit});
+    const std::wstring& output = result.output;
     const auto elapsed = Elapsed(start);
+    EXPECT_EQ(result.end, CommandEnd::TimeLimit) << "a run stopped at the limit says so";
     EXPECT_GE(elapsed, limit - 100ms) << "nothing may end the tree before the limit";
     EXPECT_LT(elapsed, limit + 2s) << "the call must return soon after the limit";
 
@@ -151,4 +157,51 @@ TEST(RunCommand, AtTheTimeLimitTheWholeTreeIsEndedAndWhatWasReadReturned) {
     EXPECT_TRUE(HasExited(child)) << "the child must be ended";
     EXPECT_TRUE(HasExited(grandchild)) << "the grandchild must be ended with it";
   }
+}
+
+TEST(RunCommand, ReadingStopsAtTheLimitWhenAProcessOutsideTheJobHoldsThePipe) {
+  // The child hands a copy of its output to this test process, which no job ends, and exits.
+  const auto start = std::chrono::steady_clock::now();
+  const CommandResult result = RunCommand(Emit(L"d" + std::to_wstring(GetCurrentProcessId()) + L" " + Hex(L'o', "done")), {2s});
+  const auto elapsed = Elapsed(start);
+  const HANDLE held = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::stoull(result.output.empty() ? L"0" : result.output)));
+  ASSERT_NE(held, nullptr) << "the copy was made: " << Utf8(result.output);
+  EXPECT_GE(elapsed, 1900ms) << "the pipe is still held until the limit";
+  EXPECT_LT(elapsed, 4s) << "reading must stop at the limit whoever holds the pipe";
+  EXPECT_EQ(result.end, CommandEnd::TimeLimit);
+  EXPECT_NE(result.output.find(L"done"), std::wstring::npos) << "what was read is kept";
+  CloseHandle(held);
+}
+
+TEST(RunCommand, OutputPastTheCapIsNotKeptAndTheRunCountsAsCut) {
+  struct Case {
+    const char* label;
+    std::wstring steps;
+    size_t cap, kept;
+    CommandEnd end;
+  } cases[] = {
+      {"one byte over the cap", L"n5001", 5000, 5000, CommandEnd::OutputCap},
+      {"exactly the cap is whole", L"n5000", 5000, 5000, CommandEnd::Finished},
+      {"a later write passes the cap", L"n300 s100 n300", 500, 500, CommandEnd::OutputCap},
+      {"3 MiB against the default 1 MiB cap", L"n3145728", kCommandOutputCap, kCommandOutputCap, CommandEnd::OutputCap},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const CommandResult result = RunCommand(Emit(c.steps), {10s, c.cap});
+    EXPECT_EQ(result.end, c.end);
+    ASSERT_EQ(result.output.size(), c.kept) << "only the bytes up to the cap are kept";
+    EXPECT_EQ(result.output.substr(0, 300), PatternText(300));
+  }
+}
+
+TEST(RunCommand, TheToolsGetOurEnvironmentWithoutTheJavaOptionVariables) {
+  const ScopedEnv tool(L"JAVA_TOOL_OPTIONS", L"-Dfile.encoding=UTF-8");
+  const ScopedEnv options(L"_java_options", L"-Xmx64m");
+  const ScopedEnv kept(L"ORVANDEL_TEST_KEPT", L"kept value");
+  const ScopedEnv similar(L"JAVA_TOOL_OPTIONS_X", L"near");
+  EXPECT_EQ(RunCommand(Emit(L"vJAVA_TOOL_OPTIONS v_JAVA_OPTIONS vORVANDEL_TEST_KEPT vJAVA_TOOL_OPTIONS_X")).output,
+            L"JAVA_TOOL_OPTIONS unset\n_JAVA_OPTIONS unset\nORVANDEL_TEST_KEPT=kept value\nJAVA_TOOL_OPTIONS_X=near\n")
+      << "only the two Java option variables are removed, in any case";
+  wchar_t value[64];
+  EXPECT_GT(GetEnvironmentVariableW(L"JAVA_TOOL_OPTIONS", value, 64), 0u) << "our own environment is unchanged";
 }

@@ -81,3 +81,25 @@ TEST(VersionReport, AnUnregisteredModuleFallsBackToTheHelpTextRule) {
   EXPECT_EQ(Utf8(pane.Text()), Utf8(Report(L"1.8.0_212", L"0.17.0-1 (stand-in)",
                                            L"ring 0.17.0-1 (stand-in)\r\nИспользование")));
 }
+
+TEST(VersionReport, ACommandStoppedByALimitShowsWhatItHas) {
+  using namespace std::chrono_literals;
+  Machine machine(true);
+  struct Case {
+    const char* label;
+    const wchar_t* delay;
+    CommandLimits limits;
+    std::wstring java, ring, tools;
+  } cases[] = {
+      // The Java runtime answers at once; ring's two commands run into the limit.
+      {"ring runs into the time limit", L"5000", {1s}, L"1.8.0_212", L"", L""},
+      {"every output is cut at the cap", nullptr, {10s, 9}, L"", L"0.17.0-1", L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ScopedEnv delay(L"ORVANDEL_STANDIN_DELAY_MS", c.delay);
+    TextReportPane pane;
+    ShowVersionReport(pane, [] {}, c.limits);
+    EXPECT_EQ(Utf8(pane.Text()), Utf8(Report(c.java, c.ring, c.tools)));
+  }
+}
