@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "E2eSupport.h"
-#include "core/Text.h"
-#include "system/Encoding.h"
 
 using namespace orv;
 using namespace orv::e2e;
@@ -12,18 +10,13 @@ using test::Utf8;
 
 namespace {
 
-// The about text as the program reads it: the stored bytes, every line ended by CR LF.
-std::wstring AboutText() {
-  return NormalizeLineBreaks(AnsiToWide(test::ReadBytes(test::BuildPath(L"resources\\payload\\ABOUT.bin"))));
-}
-
 std::wstring StandinVersionReport() {
   return L"Используемые версии программ:\r\n"
          L"   Java - 1.8.0_212\r\n"
          L"   Ring - 0.17.0-1 (stand-in)\r\n"
          L"   LicenseTools - 0.12.0-3\r\n"
          L"\r\n" +
-         AboutText() + L"\r\n";
+         test::AboutText() + L"\r\n";
 }
 
 struct Session {
@@ -65,7 +58,10 @@ std::string BytesOnceWritten(const std::wstring& path, const std::string& expect
 }
 
 bool HasAutoSave(const std::wstring& text) { return text.find(L"Автосохранение") != std::wstring::npos; }
-bool HasAbout(const std::wstring& text) { return text.ends_with(AboutText() + L"\r\n"); }
+bool HasAbout(const std::wstring& text) {
+  static const std::wstring about = test::AboutText() + L"\r\n";
+  return text.ends_with(about);
+}
 
 // "Open" a licence and decode it: the pane once the report has been auto-saved.
 std::wstring OpenAndDecode(const Program& program, const MainWindow& main, const std::wstring& path) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace orv::test {
 
 std::wstring WinPath(const std::string& unixPath) {
@@ -125,6 +127,42 @@ std::string Cp1251(const std::string& utf8) {
   std::string bytes(m, '\0');
   WideCharToMultiByte(1251, 0, wide.data(), n, bytes.data(), m, nullptr, nullptr);
   return bytes;
+}
+
+namespace {
+
+// A setting as the build was configured with it, from its cache ("NAME:TYPE=value").
+std::string BuildSetting(const std::string& name) {
+  const std::string cache = ReadBytes(BuildPath(L"CMakeCache.txt"));
+  const size_t at = cache.find("\n" + name + ":");
+  const size_t value = at == std::string::npos ? at : cache.find('=', at);
+  if (value == std::string::npos) {
+    ADD_FAILURE() << name << " is not in the build's cache";
+    return {};
+  }
+  return cache.substr(value + 1, cache.find_first_of("\r\n", value) - value - 1);
+}
+
+}  // namespace
+
+std::wstring AboutText() {
+  std::string source = ReadBytes(SourcePath(L"resources\\text\\ABOUT.txt.in"));
+  for (size_t at = source.find('@'), end; at != std::string::npos && (end = source.find('@', at + 1)) != std::string::npos;) {
+    const std::string value = BuildSetting(source.substr(at + 1, end - at - 1));
+    source.replace(at, end - at + 1, value);
+    at = source.find('@', at + value.size());
+  }
+  std::wstring text;
+  for (size_t start = 0, end; start < source.size(); start = end + 1) {
+    end = std::min(source.find('\n', start), source.size());
+    std::string line = source.substr(start, end - start);
+    if (line.ends_with('\r')) line.pop_back();
+    const int n = MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0);
+    std::wstring wide(n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), wide.data(), n);
+    text += wide + L"\r\n";
+  }
+  return text;
 }
 
 std::wstring ShopInfo() {
