@@ -67,7 +67,8 @@ void WriteCode(HANDLE process, BYTE* at, BYTE byte) {
 // instruction, with the breakpoint taken away again. Calls for other names go on.
 bool RunUntilCreatingProj(Program& program) {
   const auto loaderBreakpoint = [](const DEBUG_EVENT& e) {
-    return e.dwDebugEventCode == EXCEPTION_DEBUG_EVENT && e.u.Exception.ExceptionRecord.ExceptionCode == EXCEPTION_BREAKPOINT;
+    return e.dwDebugEventCode == EXCEPTION_DEBUG_EVENT &&
+           e.u.Exception.ExceptionRecord.ExceptionCode == EXCEPTION_BREAKPOINT;
   };
   if (!program.RunUntil(loaderBreakpoint)) return false;  // the system's libraries are there now
   BYTE* const create = FunctionIn(program.Handle(), "kernel32.dll", "CreateMutexW");
@@ -78,7 +79,8 @@ bool RunUntilCreatingProj(Program& program) {
     if (e.dwDebugEventCode != EXCEPTION_DEBUG_EVENT) return false;
     const DWORD code = e.u.Exception.ExceptionRecord.ExceptionCode;
     if (code == EXCEPTION_SINGLE_STEP) WriteCode(program.Handle(), create, 0xCC);  // past another call
-    if (code != EXCEPTION_BREAKPOINT || e.u.Exception.ExceptionRecord.ExceptionAddress != create) return false;
+    if (code != EXCEPTION_BREAKPOINT || e.u.Exception.ExceptionRecord.ExceptionAddress != create)
+      return false;
     WriteCode(program.Handle(), create, original);
     const HANDLE thread = OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, e.dwThreadId);
     CONTEXT context{};
@@ -90,11 +92,14 @@ bool RunUntilCreatingProj(Program& program) {
 #else
     context.Eip = reinterpret_cast<DWORD>(create);
     DWORD nameAt = 0;  // the third argument, above the return address
-    ReadProcessMemory(program.Handle(), reinterpret_cast<void*>(context.Esp + 12), &nameAt, sizeof nameAt, nullptr);
+    ReadProcessMemory(program.Handle(), reinterpret_cast<void*>(context.Esp + 12), &nameAt, sizeof nameAt,
+                      nullptr);
 #endif
     wchar_t name[5] = L"";
-    const bool proj = nameAt && ReadProcessMemory(program.Handle(), reinterpret_cast<void*>(nameAt), name, sizeof name, nullptr) &&
-                      std::wstring(name, 5) == std::wstring(L"Proj", 5);
+    const bool proj =
+        nameAt &&
+        ReadProcessMemory(program.Handle(), reinterpret_cast<void*>(nameAt), name, sizeof name, nullptr) &&
+        std::wstring(name, 5) == std::wstring(L"Proj", 5);
     if (!proj) context.EFlags |= 0x100;  // one instruction, then the breakpoint again
     SetThreadContext(thread, &context);
     CloseHandle(thread);

@@ -56,7 +56,8 @@ TEST(Startup, TheSplashShowsWhileTheToolsArePutInPlaceAndItsBarFollowsTheExtract
   };
   const HWND splash = WaitWindow(program.Pid(), L"TfSplashScreen", nullptr, 0ms);
   ASSERT_NE(splash, nullptr) << "the splash screen is shown before the tools are unpacked";
-  EXPECT_FALSE(GetWindowLongPtrW(splash, GWL_STYLE) & (WS_CAPTION | WS_BORDER | WS_THICKFRAME)) << "caption-less";
+  EXPECT_FALSE(GetWindowLongPtrW(splash, GWL_STYLE) & (WS_CAPTION | WS_BORDER | WS_THICKFRAME))
+      << "caption-less";
   const SIZE client = ClientSize(splash);
   EXPECT_EQ(client.cx, 325);
   EXPECT_EQ(client.cy, 128);
@@ -94,7 +95,8 @@ TEST(Startup, TheSplashShowsWhileTheToolsArePutInPlaceAndItsBarFollowsTheExtract
   }
   ASSERT_TRUE(done) << "7-Zip's library is unloaded";
   EXPECT_TRUE(std::is_sorted(filled.begin(), filled.end())) << "the bar only grows";
-  EXPECT_GE(filled.back(), 0.95) << "full when the extraction is done, drawn before any message is dispatched";
+  EXPECT_GE(filled.back(), 0.95)
+      << "full when the extraction is done, drawn before any message is dispatched";
   Screenshot(ShotPath("splash"));  // for the documentation only
   program.Detach();
   // The stand-in archive holds one big file, so the bar goes from empty to full in one report:

@@ -102,7 +102,8 @@ void WaitUntilRead(DWORD limit) {
   }
   const ULONGLONG until = GetTickCount64() + limit;
   DWORD unread = 0;
-  while (PeekNamedPipe(ReadEnd(), nullptr, 0, nullptr, &unread, nullptr) && unread > 0 && GetTickCount64() < until)
+  while (PeekNamedPipe(ReadEnd(), nullptr, 0, nullptr, &unread, nullptr) && unread > 0 &&
+         GetTickCount64() < until)
     Sleep(1);
 }
 

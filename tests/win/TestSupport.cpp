@@ -2,15 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace orv::test {
+namespace {
+
+std::wstring FromUtf8(const std::string& utf8) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(n, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+}  // namespace
 
 std::wstring WinPath(const std::string& unixPath) {
   std::wstring path = L"Z:";
-  const int n = MultiByteToWideChar(CP_UTF8, 0, unixPath.data(), static_cast<int>(unixPath.size()), nullptr, 0);
-  std::wstring wide(n, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, unixPath.data(), static_cast<int>(unixPath.size()), wide.data(), n);
+  std::wstring wide = FromUtf8(unixPath);
   for (wchar_t& c : wide)
     if (c == L'/') c = L'\\';
   return path + wide;
@@ -120,9 +126,8 @@ std::string Utf8(const std::wstring& text) {
 }
 
 std::string Cp1251(const std::string& utf8) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(n, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  const std::wstring wide = FromUtf8(utf8);
+  const int n = static_cast<int>(wide.size());
   const int m = WideCharToMultiByte(1251, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
   std::string bytes(m, '\0');
   WideCharToMultiByte(1251, 0, wide.data(), n, bytes.data(), m, nullptr, nullptr);
@@ -147,21 +152,17 @@ std::string BuildSetting(const std::string& name) {
 
 std::wstring AboutText() {
   std::string source = ReadBytes(SourcePath(L"resources\\text\\ABOUT.txt.in"));
-  for (size_t at = source.find('@'), end; at != std::string::npos && (end = source.find('@', at + 1)) != std::string::npos;) {
+  // @NAME@ as CMake's configure_file puts the setting in.
+  for (size_t at = source.find('@'), end; at != std::string::npos; at = source.find('@', at)) {
+    if ((end = source.find('@', at + 1)) == std::string::npos) break;
     const std::string value = BuildSetting(source.substr(at + 1, end - at - 1));
     source.replace(at, end - at + 1, value);
-    at = source.find('@', at + value.size());
+    at += value.size();
   }
   std::wstring text;
-  for (size_t start = 0, end; start < source.size(); start = end + 1) {
-    end = std::min(source.find('\n', start), source.size());
-    std::string line = source.substr(start, end - start);
-    if (line.ends_with('\r')) line.pop_back();
-    const int n = MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0);
-    std::wstring wide(n, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), wide.data(), n);
-    text += wide + L"\r\n";
-  }
+  for (wchar_t c : FromUtf8(source))
+    if (c != L'\r') text += c == L'\n' ? std::wstring(L"\r\n") : std::wstring(1, c);
+  if (!text.ends_with(L"\r\n")) text += L"\r\n";
   return text;
 }
 

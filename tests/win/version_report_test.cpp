@@ -29,7 +29,8 @@ struct Machine {
 // show then tells whether their commands ran after it.
 class ChangingPane : public TextReportPane {
 public:
-  ChangingPane(std::wstring_view trigger, std::function<void()> change) : trigger_(trigger), change_(std::move(change)) {}
+  ChangingPane(std::wstring_view trigger, std::function<void()> change)
+      : trigger_(trigger), change_(std::move(change)) {}
   void AppendLine(std::wstring_view text) override {
     TextReportPane::AppendLine(text);
     if (text.starts_with(trigger_)) change_();

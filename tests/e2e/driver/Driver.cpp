@@ -60,8 +60,9 @@ Program::Program(const StartOptions& options) {
   if (!desktop.empty()) startup.lpDesktop = desktop.data();
   PROCESS_INFORMATION info{};
   const DWORD flags = CREATE_UNICODE_ENVIRONMENT | (options.debugged ? DEBUG_ONLY_THIS_PROCESS : 0);
+  const wchar_t* folder = options.currentFolder.empty() ? nullptr : options.currentFolder.c_str();
   if (!CreateProcessW(options.exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, environment.data(),
-                      options.currentFolder.empty() ? nullptr : options.currentFolder.c_str(), &startup, &info))
+                      folder, &startup, &info))
     return;
   CloseHandle(info.hThread);
   process_ = info.hProcess;
@@ -93,7 +94,8 @@ void Program::Answer() {
   if (event.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT) CloseHandle(event.u.CreateProcessInfo.hFile);
   if (event.dwDebugEventCode == LOAD_DLL_DEBUG_EVENT) CloseHandle(event.u.LoadDll.hFile);
   // The program's own exceptions go on to its handlers; breakpoints and steps are the debugger's.
-  const DWORD code = event.dwDebugEventCode == EXCEPTION_DEBUG_EVENT ? event.u.Exception.ExceptionRecord.ExceptionCode : 0;
+  const DWORD code =
+      event.dwDebugEventCode == EXCEPTION_DEBUG_EVENT ? event.u.Exception.ExceptionRecord.ExceptionCode : 0;
   const bool theirs = code && code != EXCEPTION_BREAKPOINT && code != EXCEPTION_SINGLE_STEP;
   ContinueDebugEvent(event.dwProcessId, event.dwThreadId, theirs ? DBG_EXCEPTION_NOT_HANDLED : DBG_CONTINUE);
   if (event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT) debugged_ = false;
