@@ -46,15 +46,23 @@ void OpenLicence(const Program& program, const MainWindow& main, const std::wstr
   Confirm(main, dialog, path);
 }
 
-// The file's bytes once they are `expected`, or what it holds after the time limit: the
-// program writes it after the dialog has closed.
+// The file's bytes once it has the size of `expected`, or what it holds after the time limit:
+// the program writes it after the dialog has closed. It creates the file for itself alone, so
+// until then only the size is looked at: an open handle of ours would make that creation fail,
+// as its handle makes our opening fail.
 std::string BytesOnceWritten(const std::wstring& path, const std::string& expected) {
-  std::string bytes;
   WaitUntil([&] {
-    bytes = test::Exists(path) ? test::ReadBytes(path) : std::string();
-    return bytes == expected;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) || data.nFileSizeHigh ||
+        data.nFileSizeLow != expected.size())
+      return false;
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;  // the program is not done with it yet
+    CloseHandle(file);
+    return true;
   }, std::chrono::seconds(10));
-  return bytes;
+  return test::Exists(path) ? test::ReadBytes(path) : std::string();
 }
 
 bool HasAutoSave(const std::wstring& text) { return text.find(L"Автосохранение") != std::wstring::npos; }
