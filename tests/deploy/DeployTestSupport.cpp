@@ -38,6 +38,11 @@ HRESULT RecordProgress(void* sender, bool total, int64_t value) {
   return S_OK;
 }
 
+void ClearProgress() {
+  progressReports.clear();
+  progressSenders.clear();
+}
+
 void ExpectProgressUpTo(int64_t total) {
   ASSERT_GE(progressReports.size(), 2u) << "a total and at least one position";
   EXPECT_TRUE(progressReports.front().total) << "the total comes first";

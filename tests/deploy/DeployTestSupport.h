@@ -44,10 +44,11 @@ struct ProgressReport {
   bool total;
   int64_t value;
 };
-// Every report of RecordProgress since the last clear; `sender` is kept too.
+// Every report of RecordProgress since the last ClearProgress; `sender` is kept too.
 extern std::vector<ProgressReport> progressReports;
 extern std::vector<void*> progressSenders;
 HRESULT RecordProgress(void* sender, bool total, int64_t value);
+void ClearProgress();
 // Checks the reports: one total first, then positions that never decrease and end at it.
 void ExpectProgressUpTo(int64_t total);
 

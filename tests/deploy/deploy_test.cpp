@@ -22,7 +22,7 @@ std::map<std::wstring, std::string> PackedTools() {
 }
 
 BaseLocations Deploy() {
-  progressReports.clear();
+  ClearProgress();
   const BaseLocations at = TakeBaseLocations();
   DeployTools(at, RecordProgress);
   return at;
@@ -355,12 +355,16 @@ TEST(RemoveTools, RemovesLinksInsideTheWorkingFolderNeverWhatTheyPointAt) {
   const bool wine = UnderWine();
   const bool folderLinked = wine ? MakeUnixFolderLink(folderLink, outside) : MakeWindowsLink(folderLink, outside, true);
   const bool fileLinked = !wine && MakeWindowsLink(fileLink, outside + L"\\file.txt", false);
+  // Under Wine `ln -s` always makes the link: failing there is this test's own set-up breaking.
+  ASSERT_TRUE(folderLinked || !wine) << "ln -s made no folder link";
   if (!folderLinked) GTEST_SKIP() << "this system makes no symbolic links for an unprivileged test";
 
   RemoveTools(at);
   EXPECT_EQ(ReadBytes(outside + L"\\keep.txt"), "keep") << "the link is not followed";
   EXPECT_TRUE(Attributes(outside + L"\\keep.txt") & FILE_ATTRIBUTE_READONLY) << "nor are attributes reset through it";
-  EXPECT_EQ(ReadBytes(outside + L"\\file.txt"), "file");
+  if (fileLinked) {
+    EXPECT_EQ(ReadBytes(outside + L"\\file.txt"), "file") << "the file link is not followed";
+  }
   if (wine) {
     EXPECT_TRUE(Exists(folderLink)) << "Wine removes folder links now: drop the known difference";
     RemoveUnixLink(folderLink);

@@ -111,7 +111,7 @@ TEST(SevenZip, ExtractsFilesExactlyWithFoldersOnTheWayAndNothingForFolderItems) 
   const std::wstring out = scratch / L"out";  // no trailing "\": one is added
   MakeFolders(out + L"\\data");
   WriteBytes(out + L"\\data\\empty.txt", std::string(100000, 'x'));  // an older, longer file
-  progressReports.clear();
+  ClearProgress();
   int sender = 0;
   {
     const auto archive = CreateInArchive(kZipFormatClassId, RealLibrary());

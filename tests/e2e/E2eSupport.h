@@ -53,7 +53,8 @@ HWND WaitMainWindow(const Program& program);
 // 96 or 144 DPI.
 void ExpectMainWindowLayout(HWND window, int dpi);
 
-// Waits until the pane's text stops changing and `done` holds for it.
+// Polls the pane until `done` holds for its text; that text, or the last one read after the
+// time limit.
 std::wstring WaitPane(const MainWindow& main, bool (*done)(const std::wstring& text));
 
 // The texts of the report pane.

@@ -1,6 +1,7 @@
 // One instance per logon: the named mutex "Proj" decides.
 #include <aclapi.h>
 #include <gtest/gtest.h>
+#include <psapi.h>
 
 #include "E2eSupport.h"
 
@@ -18,6 +19,76 @@ std::string Snapshot(const Machine& machine) {
 void CloseAndExpectZero(Program& program, HWND window) {
   Close(window);
   EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
+}
+
+// Where a function of the system's libraries lies in another program of this kind: at the
+// same offset in the library of the same name.
+BYTE* FunctionIn(HANDLE process, const char* library, const char* function) {
+  BYTE* const own = reinterpret_cast<BYTE*>(GetProcAddress(GetModuleHandleA(library), function));
+  HMODULE home = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(own), &home);
+  wchar_t name[MAX_PATH] = L"", theirs[MAX_PATH] = L"";
+  GetModuleBaseNameW(GetCurrentProcess(), home, name, MAX_PATH);
+  HMODULE modules[512];
+  DWORD size = 0;
+  if (!own || !EnumProcessModules(process, modules, sizeof modules, &size)) return nullptr;
+  for (DWORD i = 0; i < size / sizeof(HMODULE) && i < 512; ++i)
+    if (GetModuleBaseNameW(process, modules[i], theirs, MAX_PATH) && _wcsicmp(theirs, name) == 0)
+      return reinterpret_cast<BYTE*>(modules[i]) + (own - reinterpret_cast<BYTE*>(home));
+  return nullptr;
+}
+
+void WriteCode(HANDLE process, BYTE* at, BYTE byte) {
+  DWORD old = 0;
+  VirtualProtectEx(process, at, 1, PAGE_EXECUTE_READWRITE, &old);
+  WriteProcessMemory(process, at, &byte, 1, nullptr);
+  VirtualProtectEx(process, at, 1, old, &old);
+  FlushInstructionCache(process, at, 1);
+}
+
+// Holds a debugged program where it calls CreateMutexW for "Proj", at the call's first
+// instruction, with the breakpoint taken away again. Calls for other names go on.
+bool RunUntilCreatingProj(Program& program) {
+  const auto loaderBreakpoint = [](const DEBUG_EVENT& e) {
+    return e.dwDebugEventCode == EXCEPTION_DEBUG_EVENT &&
+           e.u.Exception.ExceptionRecord.ExceptionCode == EXCEPTION_BREAKPOINT;
+  };
+  if (!program.RunUntil(loaderBreakpoint)) return false;  // the system's libraries are there now
+  BYTE* const create = FunctionIn(program.Handle(), "kernel32.dll", "CreateMutexW");
+  BYTE original = 0;
+  if (!create || !ReadProcessMemory(program.Handle(), create, &original, 1, nullptr)) return false;
+  WriteCode(program.Handle(), create, 0xCC);
+  return program.RunUntil([&](const DEBUG_EVENT& e) {
+    if (e.dwDebugEventCode != EXCEPTION_DEBUG_EVENT) return false;
+    const DWORD code = e.u.Exception.ExceptionRecord.ExceptionCode;
+    if (code == EXCEPTION_SINGLE_STEP) WriteCode(program.Handle(), create, 0xCC);  // past another call
+    if (code != EXCEPTION_BREAKPOINT || e.u.Exception.ExceptionRecord.ExceptionAddress != create)
+      return false;
+    WriteCode(program.Handle(), create, original);
+    const HANDLE thread = OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, e.dwThreadId);
+    CONTEXT context{};
+    context.ContextFlags = CONTEXT_FULL;
+    GetThreadContext(thread, &context);
+#ifdef _WIN64
+    context.Rip = reinterpret_cast<DWORD64>(create);
+    const auto nameAt = static_cast<ULONG_PTR>(context.R8);
+#else
+    context.Eip = reinterpret_cast<DWORD>(create);
+    DWORD nameAt = 0;  // the third argument, above the return address
+    ReadProcessMemory(program.Handle(), reinterpret_cast<void*>(context.Esp + 12), &nameAt, sizeof nameAt,
+                      nullptr);
+#endif
+    wchar_t name[5] = L"";
+    const bool proj =
+        nameAt &&
+        ReadProcessMemory(program.Handle(), reinterpret_cast<void*>(nameAt), name, sizeof name, nullptr) &&
+        std::wstring(name, 5) == std::wstring(L"Proj", 5);
+    if (!proj) context.EFlags |= 0x100;  // one instruction, then the breakpoint again
+    SetThreadContext(thread, &context);
+    CloseHandle(thread);
+    return proj;
+  });
 }
 
 }  // namespace
@@ -51,20 +122,22 @@ TEST(SingleInstance, ASecondStartEndsAtOnceSilentlyAndLeavesTheFirstUntouched) {
 }
 
 TEST(SingleInstance, OfTwoStartsAtTheSameInstantOneRuns) {
+  // Both find no "Proj" to open; the earlier is held there until the later has made it.
   PrepareDriver();
   Machine a, b;
-  Program first(a.Options()), second(b.Options());
-  HWND windowA = nullptr, windowB = nullptr;
-  WaitUntil([&] {
-    windowA = WaitWindow(first.Pid(), L"TfMain", nullptr, 0ms);
-    windowB = WaitWindow(second.Pid(), L"TfMain", nullptr, 0ms);
-    return (windowA || windowB) && (!first.Running() || !second.Running());
-  });
-  EXPECT_TRUE((windowA != nullptr) != (windowB != nullptr)) << "exactly one of them runs";
-  Program& ended = windowA ? second : first;
-  EXPECT_EQ(ended.WaitExit(), std::optional<DWORD>(0));
-  if (windowA) CloseAndExpectZero(first, windowA);
-  if (windowB) CloseAndExpectZero(second, windowB);
+  StartOptions options = a.Options();
+  options.debugged = true;
+  Program earlier(options);
+  ASSERT_TRUE(RunUntilCreatingProj(earlier)) << "the earlier start comes to create the mutex";
+  Program later(b.Options());
+  const HWND window = WaitMainWindow(later);
+  ASSERT_NE(window, nullptr) << "the later start runs";
+  earlier.Detach();
+  const Ending ending = WaitEnding(earlier);
+  EXPECT_EQ(ending.code, std::optional<DWORD>(0));
+  EXPECT_FALSE(ending.showedAWindow) << "the earlier start finds the mutex made and ends silently";
+  EXPECT_FALSE(test::Exists(a.Library())) << "nothing is deployed";
+  CloseAndExpectZero(later, window);
 }
 
 TEST(SingleInstance, WhatAnotherProgramNamedProjDecidesByItsKind) {

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "E2eSupport.h"
-#include "core/Text.h"
-#include "system/Encoding.h"
 
 using namespace orv;
 using namespace orv::e2e;
@@ -12,18 +10,13 @@ using test::Utf8;
 
 namespace {
 
-// The about text as the program reads it: the stored bytes, every line ended by CR LF.
-std::wstring AboutText() {
-  return NormalizeLineBreaks(AnsiToWide(test::ReadBytes(test::BuildPath(L"resources\\payload\\ABOUT.bin"))));
-}
-
 std::wstring StandinVersionReport() {
   return L"Используемые версии программ:\r\n"
          L"   Java - 1.8.0_212\r\n"
          L"   Ring - 0.17.0-1 (stand-in)\r\n"
          L"   LicenseTools - 0.12.0-3\r\n"
          L"\r\n" +
-         AboutText() + L"\r\n";
+         test::AboutText() + L"\r\n";
 }
 
 struct Session {
@@ -53,19 +46,30 @@ void OpenLicence(const Program& program, const MainWindow& main, const std::wstr
   Confirm(main, dialog, path);
 }
 
-// The file's bytes once they are `expected`, or what it holds after the time limit: the
-// program writes it after the dialog has closed.
+// The file's bytes once it has the size of `expected`, or what it holds after the time limit:
+// the program writes it after the dialog has closed. It creates the file for itself alone, so
+// until then only the size is looked at: an open handle of ours would make that creation fail,
+// as its handle makes our opening fail.
 std::string BytesOnceWritten(const std::wstring& path, const std::string& expected) {
-  std::string bytes;
   WaitUntil([&] {
-    bytes = test::Exists(path) ? test::ReadBytes(path) : std::string();
-    return bytes == expected;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) || data.nFileSizeHigh ||
+        data.nFileSizeLow != expected.size())
+      return false;
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;  // the program is not done with it yet
+    CloseHandle(file);
+    return true;
   }, std::chrono::seconds(10));
-  return bytes;
+  return test::Exists(path) ? test::ReadBytes(path) : std::string();
 }
 
 bool HasAutoSave(const std::wstring& text) { return text.find(L"Автосохранение") != std::wstring::npos; }
-bool HasAbout(const std::wstring& text) { return text.ends_with(AboutText() + L"\r\n"); }
+bool HasAbout(const std::wstring& text) {
+  static const std::wstring about = test::AboutText() + L"\r\n";
+  return text.ends_with(about);
+}
 
 // "Open" a licence and decode it: the pane once the report has been auto-saved.
 std::wstring OpenAndDecode(const Program& program, const MainWindow& main, const std::wstring& path) {

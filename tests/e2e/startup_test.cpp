@@ -2,6 +2,8 @@
 // state, one instance per logon, the show command, and a start-up that fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "E2eSupport.h"
 #include "MainWindowLayout.h"
 #include "system/Win32Error.h"
@@ -37,62 +39,66 @@ std::string Hex8Tail(const std::wstring& text, const std::wstring& head) {
 TEST(Startup, TheSplashShowsWhileTheToolsArePutInPlaceAndItsBarFollowsTheExtraction) {
   PrepareDriver();
   Machine machine;
-  Program program(machine.Options());
-  const HWND splash = WaitWindow(program.Pid(), L"TfSplashScreen");
-  ASSERT_NE(splash, nullptr) << "the splash screen is shown";
+  StartOptions options = machine.Options();
+  options.debugged = true;
+  Program program(options);
+  // Held from its creation at two points of its own work: 7-Zip's library is loaded once the
+  // splash has been shown and painted, before anything is unpacked, and is unloaded once
+  // everything is unpacked, before the main window is made.
+  const void* library = nullptr;
+  ASSERT_TRUE(program.RunUntil([&](const DEBUG_EVENT& e) {
+    if (_wcsicmp(program.LoadedLibrary(e).c_str(), L"7z.dll") != 0) return false;
+    library = e.u.LoadDll.lpBaseOfDll;
+    return true;
+  })) << "7-Zip's library is loaded";
+  const auto unloaded = [&](const DEBUG_EVENT& e) {
+    return e.dwDebugEventCode == UNLOAD_DLL_DEBUG_EVENT && e.u.UnloadDll.lpBaseOfDll == library;
+  };
+  const HWND splash = WaitWindow(program.Pid(), L"TfSplashScreen", nullptr, 0ms);
+  ASSERT_NE(splash, nullptr) << "the splash screen is shown before the tools are unpacked";
+  EXPECT_FALSE(GetWindowLongPtrW(splash, GWL_STYLE) & (WS_CAPTION | WS_BORDER | WS_THICKFRAME))
+      << "caption-less";
+  const SIZE client = ClientSize(splash);
+  EXPECT_EQ(client.cx, 325);
+  EXPECT_EQ(client.cy, 128);
+  EXPECT_TRUE(CenteredInWorkArea(splash));
+  EXPECT_NE(Child(splash, L"Static", L"Orvandel"), nullptr);
+  EXPECT_NE(Child(splash, L"Static", L"ver. 1.0.0.4"), nullptr);
+  const HWND logo = Child(splash, L"OrvImage");
+  ASSERT_NE(logo, nullptr) << "the logo";
+  const RECT logoAt = RectIn(logo, splash);
+  EXPECT_EQ(logoAt.left, 8);
+  EXPECT_EQ(logoAt.top, 8);
+  EXPECT_EQ(logoAt.right - logoAt.left, 90);
   const HWND bar = Child(splash, L"msctls_progress32");
+  const RECT barAt = RectIn(bar, splash);
+  EXPECT_EQ(barAt.left, 8);
+  EXPECT_EQ(barAt.top, 104);
+  EXPECT_EQ(barAt.right - barAt.left, 309);
   RECT at;
   GetWindowRect(bar, &at);
   const int middle = (at.top + at.bottom) / 2;
-  std::vector<COLORREF> empty;
-  std::vector<double> filled;
-  bool shot = false;
-  // Held while it is looked at: the program answers nothing meanwhile, but what it drew stays.
+  const std::vector<COLORREF> empty = ScreenRow(middle, at.left, at.right);
+  EXPECT_TRUE(std::all_of(empty.begin() + 2, empty.end() - 2, [&](COLORREF c) { return c == empty[2]; }))
+      << "the bar is empty when deployment starts";
+
+  // Let it run in short steps, looking at the bar in between, up to the library's unloading.
+  std::vector<double> filled{0.0};
   Freezer frozen(program.Pid());
-  {
+  bool done = false;
+  for (const auto until = std::chrono::steady_clock::now() + kWindowLimit;
+       !done && program.Running() && std::chrono::steady_clock::now() < until;) {
+    done = program.RunUntil(unloaded, 1ms);
     frozen.Hold();
-    EXPECT_FALSE(GetWindowLongPtrW(splash, GWL_STYLE) & (WS_CAPTION | WS_BORDER | WS_THICKFRAME)) << "caption-less";
-    const SIZE client = ClientSize(splash);
-    EXPECT_EQ(client.cx, 325);
-    EXPECT_EQ(client.cy, 128);
-    EXPECT_TRUE(CenteredInWorkArea(splash));
-    EXPECT_NE(Child(splash, L"Static", L"Orvandel"), nullptr);
-    EXPECT_NE(Child(splash, L"Static", L"ver. 1.0.0.4"), nullptr);
-    const HWND logo = Child(splash, L"OrvImage");
-    ASSERT_NE(logo, nullptr) << "the logo";
-    const RECT logoAt = RectIn(logo, splash);
-    EXPECT_EQ(logoAt.left, 8);
-    EXPECT_EQ(logoAt.top, 8);
-    EXPECT_EQ(logoAt.right - logoAt.left, 90);
-    const RECT barAt = RectIn(bar, splash);
-    EXPECT_EQ(barAt.left, 8);
-    EXPECT_EQ(barAt.top, 104);
-    EXPECT_EQ(barAt.right - barAt.left, 309);
-    empty = ScreenRow(middle, at.left, at.right);
-  }
-  // Let it run in short steps, looking at the bar in between.
-  bool loopRunningWhenFull = false;
-  for (;;) {
-    frozen.Release();
-    frozen.Hold();
-    if (!IsWindow(splash) || !IsWindowVisible(splash)) break;
     filled.push_back(Filled(ScreenRow(middle, at.left, at.right), empty));
-    if (!shot && filled.back() >= 0.95) {
-      loopRunningWhenFull = !TopWindows(program.Pid(), L"TfMain").empty();
-      // What Wine drew reaches the X display a moment later.
-      frozen.Release();
-      Sleep(30);
-      frozen.Hold();
-      if (IsWindowVisible(splash)) shot = Screenshot(ShotPath("splash"));
-    }
+    frozen.Release();
   }
-  frozen.Release();
-  ASSERT_FALSE(filled.empty());
-  EXPECT_EQ(filled.front(), 0.0) << "the bar is empty when deployment starts";
+  ASSERT_TRUE(done) << "7-Zip's library is unloaded";
   EXPECT_TRUE(std::is_sorted(filled.begin(), filled.end())) << "the bar only grows";
-  EXPECT_GE(filled.back(), 0.95) << "full when the extraction is done";
-  EXPECT_TRUE(shot) << "a screenshot of the splash during deployment";
-  EXPECT_FALSE(loopRunningWhenFull) << "the bar showed its progress before any message was dispatched";
+  EXPECT_GE(filled.back(), 0.95)
+      << "full when the extraction is done, drawn before any message is dispatched";
+  Screenshot(ShotPath("splash"));  // for the documentation only
+  program.Detach();
   // The stand-in archive holds one big file, so the bar goes from empty to full in one report:
   // that its maximum is the unpacked total is checked with the splash itself in gui_tests.
   EXPECT_NE(WaitMainWindow(program), nullptr);

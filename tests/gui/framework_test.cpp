@@ -89,7 +89,7 @@ TEST(StartupErrorText, NamesTheTypeTheModuleAndTheRaiseSiteInsideIt) {
   EXPECT_EQ(Utf8(StartupErrorText(error)), "Exception std::runtime_error in module gui_tests.exe at 00000000.\r\nboom.\r\n");
 }
 
-TEST(HandlerErrors, BecomeTheErrorBoxAndTheRestOfTheHandlerIsSkipped) {
+TEST(HandlerErrors, BecomeTheErrorBoxOwnedByTheActiveWindow) {
   InitializeOnce();
   TestForm form;
   form.Show();
@@ -104,11 +104,10 @@ TEST(HandlerErrors, BecomeTheErrorBoxAndTheRestOfTheHandlerIsSkipped) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Utf8(c.message));
-    int before = 0, after = 0;
+    int calls = 0;
     form.Get<Button>(L"Button1").onClick = [&] {
-      ++before;
+      ++calls;
       throw EFCreateError(c.message);
-      ++after;
     };
     std::wstring caption, text;
     HWND owner = nullptr;
@@ -123,8 +122,7 @@ TEST(HandlerErrors, BecomeTheErrorBoxAndTheRestOfTheHandlerIsSkipped) {
       });
       SendMessageW(button, BM_CLICK, 0, 0);  // returns once the box is answered
     }
-    EXPECT_EQ(before, 1);
-    EXPECT_EQ(after, 0) << "the rest of the handler is skipped";
+    EXPECT_EQ(calls, 1);
     EXPECT_EQ(Utf8(caption), Utf8(App().Title())) << "the box is captioned with the application title";
     EXPECT_EQ(Utf8(text), Utf8(c.shown));
     EXPECT_EQ(owner, form.Handle()) << "the box is owned by the active window";

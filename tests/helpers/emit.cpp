@@ -7,8 +7,10 @@
 //   p        write "<own pid> <last started pid>\n"    w       write "<dwFlags> <wShowWindow>\n"
 //   d<pid>   give process <pid> a copy of the output handle and write its value "<handle>\n"
 //   v<name>  write "<name>=<value>\n" of that environment variable, or "<name> unset\n"
+//   r<ms>    wait until the reader has taken all that was written to standard output, at most <ms>
 // Writes go straight to the handles (no runtime buffering), so their order is the order here.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <string>
 
@@ -50,6 +52,63 @@ void Start(std::wstring steps) {
   }
 }
 
+std::wstring PipeName(HANDLE pipe) {
+  alignas(FILE_NAME_INFO) char info[sizeof(FILE_NAME_INFO) + MAX_PATH * sizeof(wchar_t)];
+  if (!GetFileInformationByHandleEx(pipe, FileNameInfo, info, sizeof info)) return {};
+  const auto* name = reinterpret_cast<const FILE_NAME_INFO*>(info);
+  return std::wstring(name->FileName, name->FileNameLength / sizeof(wchar_t));
+}
+
+DWORD ParentPid() {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  DWORD parent = 0;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+    if (entry.th32ProcessID == GetCurrentProcessId()) parent = entry.th32ParentProcessID;
+  CloseHandle(snapshot);
+  return parent;
+}
+
+// The reading end of standard output's pipe: the write end cannot tell what is unread, so
+// the end of the same pipe that can be peeked is taken from the process that started us.
+HANDLE ReadEnd() {
+  static HANDLE found = [] {
+    const std::wstring name = PipeName(GetStdHandle(STD_OUTPUT_HANDLE));
+    const HANDLE parent = OpenProcess(PROCESS_DUP_HANDLE, FALSE, ParentPid());
+    if (name.empty() || !parent) return HANDLE(nullptr);
+    for (ULONG_PTR value = 4; value < 0x10000; value += 4) {
+      HANDLE copy = nullptr;
+      if (!DuplicateHandle(parent, reinterpret_cast<HANDLE>(value), GetCurrentProcess(), &copy, 0, FALSE,
+                           DUPLICATE_SAME_ACCESS))
+        continue;
+      DWORD unread = 0;
+      if (GetFileType(copy) == FILE_TYPE_PIPE && PipeName(copy) == name &&
+          PeekNamedPipe(copy, nullptr, 0, nullptr, &unread, nullptr)) {
+        CloseHandle(parent);
+        return copy;
+      }
+      CloseHandle(copy);
+    }
+    CloseHandle(parent);
+    return HANDLE(nullptr);
+  }();
+  return found;
+}
+
+// Without a reading end to look at, the whole limit is waited.
+void WaitUntilRead(DWORD limit) {
+  if (!ReadEnd()) {
+    Sleep(limit);
+    return;
+  }
+  const ULONGLONG until = GetTickCount64() + limit;
+  DWORD unread = 0;
+  while (PeekNamedPipe(ReadEnd(), nullptr, 0, nullptr, &unread, nullptr) && unread > 0 &&
+         GetTickCount64() < until)
+    Sleep(1);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -71,6 +130,7 @@ int wmain(int argc, wchar_t** argv) {
         break;
       case L's': Sleep(_wtoi(rest)); break;
       case L'h': Sleep(120000); break;
+      case L'r': WaitUntilRead(_wtoi(rest)); break;
       case L'g': Start(rest); break;
       case L'p': Write(STD_OUTPUT_HANDLE, std::to_string(GetCurrentProcessId()) + " " + std::to_string(lastStarted) + "\n"); break;
       case L'd': {

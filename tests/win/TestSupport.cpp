@@ -6,12 +6,20 @@
 #include "system/ToolsFolder.h"
 
 namespace orv::test {
+namespace {
+
+std::wstring FromUtf8(const std::string& utf8) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(n, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+}  // namespace
 
 std::wstring WinPath(const std::string& unixPath) {
   std::wstring path = L"Z:";
-  const int n = MultiByteToWideChar(CP_UTF8, 0, unixPath.data(), static_cast<int>(unixPath.size()), nullptr, 0);
-  std::wstring wide(n, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, unixPath.data(), static_cast<int>(unixPath.size()), wide.data(), n);
+  std::wstring wide = FromUtf8(unixPath);
   for (wchar_t& c : wide)
     if (c == L'/') c = L'\\';
   return path + wide;
@@ -121,13 +129,44 @@ std::string Utf8(const std::wstring& text) {
 }
 
 std::string Cp1251(const std::string& utf8) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(n, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  const std::wstring wide = FromUtf8(utf8);
+  const int n = static_cast<int>(wide.size());
   const int m = WideCharToMultiByte(1251, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
   std::string bytes(m, '\0');
   WideCharToMultiByte(1251, 0, wide.data(), n, bytes.data(), m, nullptr, nullptr);
   return bytes;
+}
+
+namespace {
+
+// A setting as the build was configured with it, from its cache ("NAME:TYPE=value").
+std::string BuildSetting(const std::string& name) {
+  const std::string cache = ReadBytes(BuildPath(L"CMakeCache.txt"));
+  const size_t at = cache.find("\n" + name + ":");
+  const size_t value = at == std::string::npos ? at : cache.find('=', at);
+  if (value == std::string::npos) {
+    ADD_FAILURE() << name << " is not in the build's cache";
+    return {};
+  }
+  return cache.substr(value + 1, cache.find_first_of("\r\n", value) - value - 1);
+}
+
+}  // namespace
+
+std::wstring AboutText() {
+  std::string source = ReadBytes(SourcePath(L"resources\\text\\ABOUT.txt.in"));
+  // @NAME@ as CMake's configure_file puts the setting in.
+  for (size_t at = source.find('@'), end; at != std::string::npos; at = source.find('@', at)) {
+    if ((end = source.find('@', at + 1)) == std::string::npos) break;
+    const std::string value = BuildSetting(source.substr(at + 1, end - at - 1));
+    source.replace(at, end - at + 1, value);
+    at += value.size();
+  }
+  std::wstring text;
+  for (wchar_t c : FromUtf8(source))
+    if (c != L'\r') text += c == L'\n' ? std::wstring(L"\r\n") : std::wstring(1, c);
+  if (!text.ends_with(L"\r\n")) text += L"\r\n";
+  return text;
 }
 
 std::wstring ShopInfo() {

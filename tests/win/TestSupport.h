@@ -56,6 +56,10 @@ std::string Utf8(const std::wstring& text);
 // Windows-1251 bytes of a UTF-8 literal, for comparing file bytes (independent of the ACP).
 std::string Cp1251(const std::string& utf8);
 
+// The about text as the build makes it, read apart from the program's own path: the UTF-8
+// source with the donation settings put in, every line ended by CR LF.
+std::wstring AboutText();
+
 // What the stand-in's `license info` prints for samples/shop.lic.
 std::wstring ShopInfo();
 

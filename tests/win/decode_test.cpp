@@ -91,13 +91,24 @@ const std::wstring kShopInfo = ShopInfo();
 TEST(DecodeLicense, GoodSamplesGiveTheExactReportAndItsAutoSavedFile) {
   ASSERT_EQ(GetACP(), 1251u) << "the tests run with ANSI code page 1251";
   struct Case {
-    std::wstring sample, grouped, number, infoFirstLine;
+    std::wstring sample, grouped, number, info;
   } cases[] = {
-      {L"shop.lic", L"123-456-789-012-345", L"8100123456", L""},
-      {L"seven.lic", L"765-432-1", L"800012345", L"Регистрационная информация лицензии 7654321-800012345:"},
-      {L"tiny.lic", L"987", L"4400000001", L"Регистрационная информация лицензии 987-4400000001:"},
+      {L"shop.lic", L"123-456-789-012-345", L"8100123456", kShopInfo},
+      {L"seven.lic", L"765-432-1", L"800012345",
+       L"Регистрационная информация лицензии 7654321-800012345:\r\n"
+       L"  Организация: ИП Петров Пётр Петрович\r\n"
+       L"  Адрес: 190000, г. Санкт-Петербург, Невский пр., д. 28\r\n"
+       L"  Продукт: 1С:Предприятие 8. Однопользовательская лицензия\r\n"
+       L"  Дата получения: 01.09.2023\r\n"},
+      {L"tiny.lic", L"987", L"4400000001",
+       L"Регистрационная информация лицензии 987-4400000001:\r\n"
+       L"  Организация: АО \"Север\"\r\n"
+       L"  Продукт: 1С:Предприятие 8.3 КОРП. Лицензия на сервер\r\n"},
       {L"Лицензия 'Ромашка' (копия).v2.lic", L"111-222-333-444-555", L"8100654321",
-       L"Регистрационная информация лицензии 111222333444555-8100654321:"},
+       L"Регистрационная информация лицензии 111222333444555-8100654321:\r\n"
+       L"  Организация: ООО \"Ромашка\" (филиал)\r\n"
+       L"  Продукт: 1С:Предприятие 8 ПРОФ. Клиентская лицензия на 1 рабочее место\r\n"
+       L"  Дата получения: 30.11.2025\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Utf8(c.sample));
@@ -106,17 +117,9 @@ TEST(DecodeLicense, GoodSamplesGiveTheExactReportAndItsAutoSavedFile) {
     const DecodeRun run = Decode(licence, true);
 
     const std::wstring pane = run.pane.Text();
-    const size_t infoAt = pane.find(L"Регистрационная информация");
-    ASSERT_NE(infoAt, std::wstring::npos) << Utf8(pane);
-    const size_t infoEnd = pane.find(L"\r\n\r\n" + AutoSaveLine(L""), infoAt);
-    ASSERT_NE(infoEnd, std::wstring::npos) << "the auto-save line must follow the report: " << Utf8(pane);
-    const std::wstring info = pane.substr(infoAt, infoEnd - infoAt);
-    if (c.sample == L"shop.lic") EXPECT_EQ(Utf8(info), Utf8(kShopInfo));
-    else EXPECT_EQ(Utf8(info.substr(0, info.find(L"\r\n"))), Utf8(c.infoFirstLine));
-
     const std::wstring reportPath = machine.licences + L"\\" + c.sample.substr(0, c.sample.find(L'.')) +
                                     L"_DECODE_INFO.txt";
-    const std::wstring report = Report(c.grouped, c.number, info);
+    const std::wstring report = Report(c.grouped, c.number, c.info);
     EXPECT_EQ(Utf8(pane), Utf8(report + AutoSaveLine(reportPath) + L"\r\n"));
     EXPECT_EQ(ReadBytes(reportPath), Cp1251(Utf8(report))) << "the file holds the report without the auto-save line";
     EXPECT_TRUE(run.succeeded);

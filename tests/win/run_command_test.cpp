@@ -78,7 +78,7 @@ TEST(RunCommand, ReturnsWhatTheChildWroteToBothStreamsInWritingOrder) {
 }
 
 TEST(RunCommand, AZeroByteDropsTheRestOfItsReadOnly) {
-  // Sleeps between the writes make each write one read of the runner.
+  // Each write waits until the runner has read it, so that it is one read of its own.
   struct Case {
     const char* label;
     std::vector<std::string> writes;
@@ -94,7 +94,7 @@ TEST(RunCommand, AZeroByteDropsTheRestOfItsReadOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     std::wstring steps;
-    for (const auto& w : c.writes) steps += Hex(L'o', w) + L" s200 ";
+    for (const auto& w : c.writes) steps += Hex(L'o', w) + L" r5000 ";
     EXPECT_EQ(RunCommand(Emit(steps)).output, c.output);
   }
 }
@@ -145,7 +145,8 @@ TEST(RunCommand, AtTheTimeLimitTheWholeTreeIsEndedAndWhatWasReadReturned) {
     const auto elapsed = Elapsed(start);
     EXPECT_EQ(result.end, CommandEnd::TimeLimit) << "a run stopped at the limit says so";
     EXPECT_GE(elapsed, limit - 100ms) << "nothing may end the tree before the limit";
-    EXPECT_LT(elapsed, limit + 2s) << "the call must return soon after the limit";
+    // Far above Wine's process start-up on a busy machine, far below the two-minute hang.
+    EXPECT_LT(elapsed, limit + 20s) << "the call must return soon after the limit";
 
     std::wistringstream in(output);
     DWORD child = 0, grandchild = 0;

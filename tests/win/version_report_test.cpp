@@ -2,9 +2,10 @@
 // ABOUT resource.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TestSupport.h"
 #include "actions/VersionReport.h"
-#include "system/Resources.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -24,26 +25,32 @@ struct Machine {
   ScopedEnv tempEnv, allUsersEnv;
 };
 
-// Records the pane's text each time a line is appended, to see the order of the work.
-class RecordingPane : public TextReportPane {
+// Changes the tools when a line starting with `trigger` is appended: what the later lines
+// show then tells whether their commands ran after it.
+class ChangingPane : public TextReportPane {
 public:
+  ChangingPane(std::wstring_view trigger, std::function<void()> change)
+      : trigger_(trigger), change_(std::move(change)) {}
   void AppendLine(std::wstring_view text) override {
     TextReportPane::AppendLine(text);
-    appended.emplace_back(text);
+    if (text.starts_with(trigger_)) change_();
   }
-  std::vector<std::wstring> appended;
+
+private:
+  std::wstring trigger_;
+  std::function<void()> change_;
 };
 
 std::wstring Report(const std::wstring& java, const std::wstring& ring, const std::wstring& tools) {
   return L"Используемые версии программ:\r\n   Java - " + java + L"\r\n   Ring - " + ring +
-         L"\r\n   LicenseTools - " + tools + L"\r\n\r\n" + LoadTextResource(L"ABOUT") + L"\r\n";
+         L"\r\n   LicenseTools - " + tools + L"\r\n\r\n" + AboutText() + L"\r\n";
 }
 
 }  // namespace
 
 TEST(VersionReport, StandinToolsGiveTheirVersionsThenTheAboutText) {
   Machine machine(true);
-  RecordingPane pane;
+  TextReportPane pane;
   pane.AppendLine(L"a decoding report");
   int processed = 0;
   std::wstring paneAtProcessing;
@@ -54,15 +61,32 @@ TEST(VersionReport, StandinToolsGiveTheirVersionsThenTheAboutText) {
   EXPECT_EQ(Utf8(pane.Text()), Utf8(Report(L"1.8.0_212", L"0.17.0-1 (stand-in)", L"0.12.0-3")));
   EXPECT_EQ(processed, 1);
   EXPECT_EQ(paneAtProcessing, L"") << "messages are processed once, right after the clear";
-  const std::wstring about = LoadTextResource(L"ABOUT");
-  EXPECT_EQ(Utf8(about.substr(0, about.find(L"\r\n"))), "Описание программы:");
-  EXPECT_TRUE(about.ends_with(L"\r\n")) << "the stored text gains a final CR LF";
-  ASSERT_EQ(pane.appended.size(), 6u) << "heading, three version lines, about text (after the old report)";
 
-  // Nothing is cached: a second press asks the tools again and gives the same report.
-  const std::wstring first = pane.Text();
+  // Nothing is cached: a second press asks the tools again.
+  DeleteFileW((machine.temp + L"\\tmp-1voro\\java\\bin\\java.exe").c_str());
   ShowVersionReport(pane, [] {});
-  EXPECT_EQ(pane.Text(), first);
+  EXPECT_EQ(Utf8(pane.Text()), Utf8(Report(L"", L"", L""))) << "the tools are gone, so are their versions";
+}
+
+TEST(VersionReport, EachVersionLineIsAppendedBeforeTheNextCommandRuns) {
+  struct Case {
+    const wchar_t* trigger;
+    const wchar_t* removed;  // under the working folder
+    const wchar_t *ring, *tools;
+  } cases[] = {
+      {L"   Java - ", L"java\\bin\\java.exe", L"", L""},
+      {L"   Ring - ", L"license-tools\\com._1c.license.activator.ring-0.12.0-3.jar", L"0.17.0-1 (stand-in)",
+       L"ring 0.17.0-1 (stand-in)\r\nИспользование"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(c.trigger));
+    Machine machine(true);
+    const std::wstring removed = machine.temp + L"\\tmp-1voro\\" + c.removed;
+    ASSERT_TRUE(test::Exists(removed));
+    ChangingPane pane(c.trigger, [&] { DeleteFileW(removed.c_str()); });
+    ShowVersionReport(pane, [] {});
+    EXPECT_EQ(Utf8(pane.Text()), Utf8(Report(L"1.8.0_212", c.ring, c.tools)));
+  }
 }
 
 TEST(VersionReport, MissingToolsLeaveEveryVersionEmpty) {

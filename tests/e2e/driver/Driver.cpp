@@ -1,7 +1,9 @@
 #include "Driver.h"
 
+#include <psapi.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <map>
 #include <thread>
 
@@ -65,19 +67,21 @@ Program::Program(const StartOptions& options) {
     startup.hStdOutput = startup.hStdError = output;
   }
   PROCESS_INFORMATION info{};
+  const DWORD flags = CREATE_UNICODE_ENVIRONMENT | (options.debugged ? DEBUG_ONLY_THIS_PROCESS : 0);
+  const wchar_t* folder = options.currentFolder.empty() ? nullptr : options.currentFolder.c_str();
   const BOOL started = CreateProcessW(options.exe.c_str(), commandLine.data(), nullptr, nullptr,
-                                      output != INVALID_HANDLE_VALUE, CREATE_UNICODE_ENVIRONMENT, environment.data(),
-                                      options.currentFolder.empty() ? nullptr : options.currentFolder.c_str(),
-                                      &startup, &info);
+                                      output != INVALID_HANDLE_VALUE, flags, environment.data(), folder, &startup, &info);
   if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
   if (!started) return;
   CloseHandle(info.hThread);
   process_ = info.hProcess;
   pid_ = info.dwProcessId;
+  debugged_ = options.debugged;
 }
 
 Program::~Program() {
   if (!process_) return;
+  Detach();
   if (Running()) {
     TerminateProcess(process_, 255);
     WaitForSingleObject(process_, 10000);
@@ -92,6 +96,48 @@ std::optional<DWORD> Program::WaitExit(Millis limit) {
   DWORD code = 0;
   GetExitCodeProcess(process_, &code);
   return code;
+}
+
+void Program::Answer() {
+  const DEBUG_EVENT& event = *held_;
+  if (event.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT) CloseHandle(event.u.CreateProcessInfo.hFile);
+  if (event.dwDebugEventCode == LOAD_DLL_DEBUG_EVENT) CloseHandle(event.u.LoadDll.hFile);
+  // The program's own exceptions go on to its handlers; breakpoints and steps are the debugger's.
+  const DWORD code =
+      event.dwDebugEventCode == EXCEPTION_DEBUG_EVENT ? event.u.Exception.ExceptionRecord.ExceptionCode : 0;
+  const bool theirs = code && code != EXCEPTION_BREAKPOINT && code != EXCEPTION_SINGLE_STEP;
+  ContinueDebugEvent(event.dwProcessId, event.dwThreadId, theirs ? DBG_EXCEPTION_NOT_HANDLED : DBG_CONTINUE);
+  if (event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT) debugged_ = false;
+  held_.reset();
+}
+
+bool Program::RunUntil(const std::function<bool(const DEBUG_EVENT&)>& stop, Millis limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (held_) Answer();
+    if (!debugged_) return false;
+    const auto left = std::chrono::duration_cast<Millis>(end - std::chrono::steady_clock::now()).count();
+    DEBUG_EVENT event{};
+    if (left < 0 || !WaitForDebugEvent(&event, static_cast<DWORD>(left))) return false;
+    held_ = event;
+    if (event.dwDebugEventCode != EXIT_PROCESS_DEBUG_EVENT && stop(event)) return true;
+  }
+}
+
+void Program::Detach() {
+  if (!debugged_) return;
+  if (held_) Answer();
+  DebugSetProcessKillOnExit(FALSE);
+  DebugActiveProcessStop(pid_);
+  debugged_ = false;
+}
+
+std::wstring Program::LoadedLibrary(const DEBUG_EVENT& event) const {
+  if (event.dwDebugEventCode != LOAD_DLL_DEBUG_EVENT) return {};
+  wchar_t path[MAX_PATH] = L"";
+  GetMappedFileNameW(process_, event.u.LoadDll.lpBaseOfDll, path, MAX_PATH);
+  const std::wstring name = path;
+  return name.substr(name.find_last_of(L'\\') + 1);
 }
 
 bool WaitUntil(const std::function<bool()>& condition, Millis limit) {
@@ -259,30 +305,42 @@ void PressOk(HWND box) {
   PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ChildById(box, IDOK)));
 }
 
-Freezer::Freezer(DWORD pid) {
-  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-    if (entry.th32OwnerProcessID == pid)
-      if (const HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID)) threads_.push_back(thread);
-  CloseHandle(snapshot);
-}
+Freezer::Freezer(DWORD pid) : pid_(pid) {}
 
 Freezer::~Freezer() {
   Release();
-  for (HANDLE thread : threads_) CloseHandle(thread);
+  for (const auto& [id, thread] : threads_) CloseHandle(thread);
 }
 
 void Freezer::Hold() {
   if (held_) return;
-  for (HANDLE thread : threads_) SuspendThread(thread);
+  for (const auto& [id, thread] : threads_) SuspendThread(thread);
+  // Threads started since the last hold; then until each has stopped: suspending only asks.
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    const DWORD id = entry.th32ThreadID;
+    if (entry.th32OwnerProcessID != pid_ ||
+        std::any_of(threads_.begin(), threads_.end(), [&](const auto& known) { return known.first == id; }))
+      continue;
+    if (const HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, id)) {
+      SuspendThread(thread);
+      threads_.emplace_back(id, thread);
+    }
+  }
+  CloseHandle(snapshot);
+  for (const auto& [id, thread] : threads_) {
+    CONTEXT context{};
+    context.ContextFlags = CONTEXT_CONTROL;
+    GetThreadContext(thread, &context);
+  }
   held_ = true;
 }
 
 void Freezer::Release() {
   if (!held_) return;
-  for (HANDLE thread : threads_) ResumeThread(thread);
+  for (const auto& [id, thread] : threads_) ResumeThread(thread);
   held_ = false;
 }
 

@@ -31,6 +31,7 @@ struct StartOptions {
   std::optional<WORD> showCommand;  // STARTUPINFO's wShowWindow
   std::wstring desktop;             // empty: the driver's desktop
   std::wstring outputFile;          // standard output and error into this file (created)
+  bool debugged = false;            // the starting thread is its debugger: see Program::RunUntil
 };
 
 // A started program; ended by force if it is still running when the object goes.
@@ -42,13 +43,27 @@ public:
   Program& operator=(const Program&) = delete;
 
   DWORD Pid() const { return pid_; }
+  HANDLE Handle() const { return process_; }
   bool Running() const;
   // The exit code, or nothing when the program is still running after `limit`.
   std::optional<DWORD> WaitExit(Millis limit = kWindowLimit);
 
+  // A debugged program runs only in here: its debug events are answered until `stop` holds
+  // for one, which is left unanswered, so that the program is held at that point of its work
+  // until the next call. False when the program ended or `limit` passed first.
+  bool RunUntil(const std::function<bool(const DEBUG_EVENT&)>& stop, Millis limit = kWindowLimit);
+  // The debugging ends; the program runs on by itself.
+  void Detach();
+  // The file name of the library a LOAD_DLL_DEBUG_EVENT reports, e.g. "7z.dll".
+  std::wstring LoadedLibrary(const DEBUG_EVENT& event) const;
+
 private:
+  void Answer();
+
   HANDLE process_ = nullptr;
   DWORD pid_ = 0;
+  bool debugged_ = false;
+  std::optional<DEBUG_EVENT> held_;
 };
 
 // Polls `condition` until it holds or `limit` has passed; returns its last value.
@@ -98,15 +113,17 @@ void PressOk(HWND box);
 // so a program can be let run in short steps.
 class Freezer {
 public:
-  explicit Freezer(DWORD pid);  // takes the threads the process has now
-  ~Freezer();                   // lets them go
+  explicit Freezer(DWORD pid);
+  ~Freezer();  // lets them go
   Freezer(const Freezer&) = delete;
   Freezer& operator=(const Freezer&) = delete;
+  // Returns once every thread, also one started since the last hold, has stopped.
   void Hold();
   void Release();
 
 private:
-  std::vector<HANDLE> threads_;
+  DWORD pid_;
+  std::vector<std::pair<DWORD, HANDLE>> threads_;
   bool held_ = false;
 };
 
