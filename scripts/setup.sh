@@ -85,4 +85,4 @@ if [ ${#wanted[@]} -gt 0 ]; then
   done
 fi
 ln -sfn "$out" "$CACHE/current"
-echo "setup: ready (7-Zip $ver in $CACHE/current: $(cd "$out" && echo */*))"
+echo "setup: ready (7-Zip $ver in $CACHE/current: $(cd "$out" && echo i686/* x86_64/*), its source in source/)"

@@ -10,6 +10,9 @@
 #include "system/DllSearch.h"
 #include "uMain.h"
 #include "uSplashScreen.h"
+#ifdef ORVANDEL_TEST_FAULTS
+#include "TestFaults.h"  // the deliberately faulting build of the end-to-end tests only
+#endif
 
 namespace orv {
 namespace {
@@ -35,9 +38,15 @@ int Start() {
     fSplashScreen = splash.get();
     splash->Show();
     splash->Paint();
+#ifdef ORVANDEL_TEST_FAULTS
+    test::FaultPoint(L"start-up");
+#endif
     const BaseLocations deployedAt = TakeBaseLocations();
     DeployTools(deployedAt, ExtractProgress);
     fMain = &App().CreateForm<TfMain>(deployedAt);
+#ifdef ORVANDEL_TEST_FAULTS
+    test::FaultPoint(L"handler");
+#endif
     splash->Close();
     splash.reset();
     fSplashScreen = nullptr;

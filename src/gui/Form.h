@@ -43,7 +43,7 @@ public:
 
   int Dpi() const { return dpi_; }
 
-  std::function<void()> onShow;   // the first time the form becomes visible
+  std::function<void()> onShow;   // the first time Show makes the form visible
   std::function<void()> onClose;
 
   // Hands a child's notification to its control's object (for the form and its panels).
@@ -56,6 +56,8 @@ private:
   void MakeFonts();
   HFONT FontOf(const ControlRow& row) const;
   void Arrange();
+  // Docks the controls into the client area the form has now.
+  void FollowClientArea();
   void ArrangeChildren(std::wstring_view parent, RECT area);
   void Resize(int left, int top);
   std::vector<Control*> TabOrder() const;

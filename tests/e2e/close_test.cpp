@@ -1,6 +1,9 @@
 // Closing the main window puts the machine back as it was before the start.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <vector>
+
 #include "E2eSupport.h"
 
 using namespace orv;
@@ -36,5 +39,33 @@ TEST(Closing, PutsTheMachineBackAsItWasAndExitsWithZero) {
     EXPECT_FALSE(test::Exists(machine.RingConfig() + L".bak"));
     if (c.ownConfig) EXPECT_EQ(test::ReadBytes(machine.RingConfig()), own) << "the user's file is back";
     else EXPECT_FALSE(test::Exists(machine.RingConfig()));
+  }
+}
+
+TEST(Closing, AltF4AndTheSystemMenuCloseThroughTheSamePathAsTheCloseButton) {
+  PrepareDriver();
+  struct Case {
+    const char* how;
+    std::vector<std::initializer_list<WORD>> keys;
+  } cases[] = {
+      {"Alt+F4", {{VK_MENU, VK_F4}}},
+      // Alt+Space opens the system menu; Up wraps round to its last item, Close.
+      {"the system menu's Close", {{VK_MENU, VK_SPACE}, {VK_UP}, {VK_RETURN}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    Machine machine;
+    Program program(machine.Options());
+    const HWND window = WaitMainWindow(program);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(test::Exists(machine.WorkingFolder()));
+    for (const auto& chord : c.keys) {
+      PressKeys(window, chord);
+      Sleep(300);  // the menu opens between the keys
+    }
+    EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0)) << "closed by the keys";
+    EXPECT_FALSE(test::Exists(machine.Library())) << "the close clean-up ran";
+    EXPECT_FALSE(test::Exists(machine.WorkingFolder())) << "the close clean-up ran";
+    EXPECT_FALSE(test::Exists(machine.RingConfig()));
   }
 }
