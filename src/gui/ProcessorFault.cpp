@@ -40,20 +40,6 @@ const FaultKind* KindOf(DWORD code) {
   return nullptr;
 }
 
-HMODULE ModuleOf(const void* address) {
-  HMODULE module = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     static_cast<const wchar_t*>(address), &module);
-  return module;
-}
-
-std::wstring ModuleName(const void* address) {
-  wchar_t path[MAX_PATH * 4] = L"";
-  if (const HMODULE module = ModuleOf(address)) GetModuleFileNameW(module, path, static_cast<DWORD>(std::size(path)));
-  const std::wstring full = path;
-  return full.substr(full.find_last_of(L"\\/") + 1);
-}
-
 std::wstring Hex(ULONG_PTR value) {
   wchar_t text[24];
   swprintf(text, std::size(text), L"%0*llX", static_cast<int>(sizeof(void*) * 2),
@@ -74,7 +60,7 @@ EXCEPTION_RECORD pending{};
 // function as out of any call (the build makes trapping instructions unwind points).
 LONG CALLBACK OnProcessorFault(EXCEPTION_POINTERS* info) {
   const EXCEPTION_RECORD& record = *info->ExceptionRecord;
-  if (!KindOf(record.ExceptionCode) || ModuleOf(record.ExceptionAddress) != GetModuleHandleW(nullptr))
+  if (!KindOf(record.ExceptionCode) || ModuleAt(record.ExceptionAddress) != GetModuleHandleW(nullptr))
     return EXCEPTION_CONTINUE_SEARCH;
   pending = record;
   // One past the faulting instruction: the unwinder looks up the instruction before a return
@@ -82,8 +68,14 @@ LONG CALLBACK OnProcessorFault(EXCEPTION_POINTERS* info) {
   const auto returnTo = reinterpret_cast<ULONG_PTR>(record.ExceptionAddress) + 1;
   CONTEXT& context = *info->ContextRecord;
 #ifdef _WIN64
-  context.Rsp -= sizeof(ULONG_PTR);
-  *reinterpret_cast<ULONG_PTR*>(context.Rsp) = returnTo;
+  // RaisePending must start on a stack aligned as after a call. Inside a function with a frame
+  // the stack is 16-byte aligned and the fault becomes a call from it. Off by 8, the function
+  // has no frame (nothing to clean up) and its return address is on top: the raise then comes
+  // from the call of that function instead.
+  if (context.Rsp % 16 == 0) {
+    context.Rsp -= sizeof returnTo;
+    *reinterpret_cast<ULONG_PTR*>(context.Rsp) = returnTo;
+  }
   context.Rip = reinterpret_cast<ULONG_PTR>(&RaisePending);
 #else
   context.Esp -= sizeof(ULONG_PTR);
@@ -122,7 +114,7 @@ std::wstring FaultMessage(const EXCEPTION_RECORD& record) {
   const ULONG_PTR access = record.ExceptionInformation[0];
   const wchar_t* what = access == 1 ? L"Write" : access == 8 ? L"Execution" : L"Read";
   return L"Access violation at address " + Hex(reinterpret_cast<ULONG_PTR>(record.ExceptionAddress)) +
-         L" in module '" + ModuleName(record.ExceptionAddress) + L"'. " + what + L" of address " +
+         L" in module '" + ModuleFileName(ModuleAt(record.ExceptionAddress)) + L"'. " + what + L" of address " +
          Hex(record.ExceptionInformation[1]);
 }
 

@@ -157,7 +157,7 @@ TEST(MainWindow, TheCreditLinkHandsItsTargetToTheHandlerAndTheHintIsOnTheBox) {
   };
   clickAt(2);  // the credit line begins with plain text before its link
   EXPECT_TRUE(opened.empty()) << "the plain text is no link";
-  clickAt(client.right - 3);
+  clickAt(client.right - 8);  // inside the link's last letters
   ASSERT_EQ(opened.size(), 1u) << "the link's click reaches its handler through the status strip";
   EXPECT_EQ(Utf8(opened[0]), Utf8(settings::kCreditUrl));
   std::wstring shown = settings::kCreditText;
