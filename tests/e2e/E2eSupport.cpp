@@ -56,7 +56,17 @@ HWND WaitMainWindow(const Program& program) { return WaitWindow(program.Pid(), L
 
 void ExpectMainWindowLayout(HWND window, int dpi, bool larger) {
   const bool scaled = dpi == 144;
-  const SIZE client = ClientSize(window), table = scaled ? test::kMainClient144 : test::kMainClient96;
+  const SIZE table = scaled ? test::kMainClient144 : test::kMainClient96;
+  // The window shows as maximized a moment before it has laid itself out: wait for the
+  // status strip to reach the bottom of the larger client area.
+  if (larger)
+    WaitUntil(
+        [&] {
+          const int height = ClientSize(window).cy;
+          return height > table.cy && RectIn(ChildById(window, 1012), window).bottom == height;
+        },
+        5s);
+  const SIZE client = ClientSize(window);
   const int dx = client.cx - table.cx, dy = client.cy - table.cy;
   if (larger) {
     EXPECT_GT(dx, 0) << "more room than the table's";

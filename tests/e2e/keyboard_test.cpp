@@ -11,7 +11,7 @@ using test::Utf8;
 namespace {
 
 // Presses `keys` and waits for the focus to reach `expected`.
-bool FocusAfter(const MainWindow& main, std::initializer_list<WORD> keys, HWND expected) {
+bool FocusAfter(const MainWindow& main, const std::vector<WORD>& keys, HWND expected) {
   PressKeys(main.window, keys);
   return WaitUntil([&] { return FocusOf(main.window) == expected; }, 5s);
 }
@@ -30,7 +30,7 @@ TEST(Keyboard, TabEnterAndSpaceWorkTheWindowAsTheyWorkADialog) {
 
   // The tab order, the disabled buttons skipped, round and back.
   struct Step {
-    std::initializer_list<WORD> keys;
+    std::vector<WORD> keys;
     HWND focus;
     const char* where;
   } round[] = {{{VK_TAB}, main.open, "Open"},
@@ -51,8 +51,9 @@ TEST(Keyboard, TabEnterAndSpaceWorkTheWindowAsTheyWorkADialog) {
   // Enter and Space each press the focused "Open": the open dialog comes up.
   for (const WORD key : {WORD(VK_RETURN), WORD(VK_SPACE)}) {
     SCOPED_TRACE(key == VK_RETURN ? "Enter" : "Space");
-    if (FocusOf(window) == main.autoSave) PressKeys(window, {VK_TAB});  // on to the pane
-    if (FocusOf(window) != main.open) ASSERT_TRUE(FocusAfter(main, {VK_TAB}, main.open));
+    // Tab round to Open, wherever the focus came back to after the dialog.
+    for (int i = 0; i < 5 && !FocusAfter(main, {}, main.open); ++i) PressKeys(window, {VK_TAB});
+    ASSERT_EQ(FocusOf(window), main.open);
     PressKeys(window, {key});
     const HWND dialog = WaitDialog(program.Pid(), nullptr, 10s);
     ASSERT_NE(dialog, nullptr) << "the key pressed Open";

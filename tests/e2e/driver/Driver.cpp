@@ -221,16 +221,18 @@ void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
 void Close(HWND window) { PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
 bool Activate(HWND window) {
+  const DWORD thread = GetWindowThreadProcessId(window, nullptr);
   return WaitUntil(
       [&] {
-        if (GetForegroundWindow() == window) return true;
+        // One of its thread's windows in front (an open menu, a box) is left there.
+        if (GetWindowThreadProcessId(GetForegroundWindow(), nullptr) == thread) return true;
         SetForegroundWindow(window);
         return false;
       },
       5s);
 }
 
-void PressKeys(HWND window, std::initializer_list<WORD> keys) {
+void PressKeys(HWND window, const std::vector<WORD>& keys) {
   Activate(window);
   std::vector<INPUT> inputs;
   auto key = [&](WORD vk, bool up) {

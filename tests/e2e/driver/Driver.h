@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -84,10 +83,11 @@ void Click(HWND button);
 // Closes a top-level window as its title bar's close button does.
 void Close(HWND window);
 
-// Real key input (SendInput) to the foreground window: `window` is brought to the front first,
+// Real key input (SendInput) to the foreground window: `window` is brought to the front first
+// unless a window of its thread is in front already,
 // then the keys go down in order and up in reverse, as a person's chord (Alt+F4, Shift+Tab).
 bool Activate(HWND window);
-void PressKeys(HWND window, std::initializer_list<WORD> keys);
+void PressKeys(HWND window, const std::vector<WORD>& keys);
 
 // The common dialogs (#32770): the file name box of an open or save dialog, its confirm and
 // cancel, and the text and OK of a message box.
