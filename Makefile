@@ -1,5 +1,6 @@
 # make test: set-up if needed, build, run every test (native and under Wine) through CTest.
 # make run:  set-up if needed, build, start Orvandel under Wine.
+# make dist: the release zip of the 32-bit program (README: Making a release).
 # Two Windows flavours are built: win32 (i686, the program that ships) and win64 (x86-64, the
 # same code, for machines that cannot execute 32-bit code). make test runs those that run here.
 BUILD ?= build
@@ -12,7 +13,7 @@ arch_win32 := i686
 arch_win64 := x86_64
 
 # build-win32 and build-win64 come from the pattern rule, which make skips for .PHONY names.
-.PHONY: all setup build build-native test run bench clean
+.PHONY: all setup build build-native test run bench dist clean
 
 all: build
 
@@ -37,6 +38,10 @@ run: build
 
 bench: build
 	bash bench/run.sh $(BUILD)
+
+# Builds $(BUILD)/win32 with the settings from the environment or its cache; refuses placeholders.
+dist: setup
+	JOBS=$(JOBS) bash scripts/dist.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -5,12 +5,21 @@ import sys
 
 NAMES = {0x14C: "i686", 0x8664: "x86_64"}
 
-with open(sys.argv[1], "rb") as f:
-    head = f.read(4096)
-if head[:2] != b"MZ":
-    sys.exit(f"{sys.argv[1]}: not a PE file")
-(pe,) = struct.unpack_from("<I", head, 0x3C)
-if head[pe:pe + 4] != b"PE\0\0":
-    sys.exit(f"{sys.argv[1]}: not a PE file")
-(machine,) = struct.unpack_from("<H", head, pe + 4)
-print(NAMES.get(machine, hex(machine)))
+
+def machine(head):
+    """The machine name of a PE image from its first bytes, or None when it is no PE file."""
+    if head[:2] != b"MZ" or len(head) < 0x40:
+        return None
+    (pe,) = struct.unpack_from("<I", head, 0x3C)
+    if head[pe:pe + 4] != b"PE\0\0":
+        return None
+    (number,) = struct.unpack_from("<H", head, pe + 4)
+    return NAMES.get(number, hex(number))
+
+
+if __name__ == "__main__":
+    with open(sys.argv[1], "rb") as f:
+        name = machine(f.read(4096))
+    if name is None:
+        sys.exit(f"{sys.argv[1]}: not a PE file")
+    print(name)

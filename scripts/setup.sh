@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Brings a Debian machine (as root) to a working toolchain: MinGW-w64 for i686 and x86-64,
 # Wine, Xvfb, ImageMagick, and 7-Zip's 7z.dll built for both from Debian's 7-Zip source
-# package into a cache outside the source tree, keyed by source version and architecture.
+# package into a cache outside the source tree, keyed by source version and architecture, with
+# that source package beside it.
 # 7zz.exe (the benchmark's yardstick) is built only for the architectures this machine can
 # run. Quick when all is there.
 set -euo pipefail
@@ -47,6 +48,16 @@ ver=$(newest)
 if [ -z "$ver" ]; then apt-get update -qq; ver=$(newest); fi
 out="$CACHE/7zip-$ver"
 
+# Debian's source package of that version, kept whole: the release carries it as the library's
+# exact source and takes 7-Zip's licence text from it.
+source="$out/source"
+if ! ls "$source"/7zip_*.dsc >/dev/null 2>&1; then
+  echo "setup: fetching Debian's 7zip $ver source package"
+  mkdir -p "$source.part"
+  (cd "$source.part" && apt-get source --download-only -qq "7zip=$ver" >/dev/null)
+  rm -rf "$source" && mv "$source.part" "$source"
+fi
+
 wanted=()
 for arch in i686 x86_64; do
   [ -f "$out/$arch/7z.dll" ] || wanted+=("$arch:Format7zF:7z.dll")
@@ -58,9 +69,8 @@ if [ ${#wanted[@]} -gt 0 ]; then
   echo "setup: building ${wanted[*]} from 7zip $ver (about a minute each)"
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
-  (cd "$work" && apt-get source --download-only -qq 7zip >/dev/null)
   mkdir -p "$work/src"
-  tar -xf "$work"/7zip_*.orig.tar.* -C "$work/src"
+  tar -xf "$source"/7zip_*.orig.tar.* -C "$work/src"
   top=$(find "$work/src" -maxdepth 3 -type d -name CPP -printf '%h\n' | head -n 1)
   for item in "${wanted[@]}"; do
     IFS=: read -r arch bundle file <<<"$item"
@@ -75,4 +85,4 @@ if [ ${#wanted[@]} -gt 0 ]; then
   done
 fi
 ln -sfn "$out" "$CACHE/current"
-echo "setup: ready (7-Zip $ver in $CACHE/current: $(cd "$out" && echo */*))"
+echo "setup: ready (7-Zip $ver in $CACHE/current: $(cd "$out" && echo i686/* x86_64/*), its source in source/)"

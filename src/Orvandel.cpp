@@ -15,6 +15,9 @@
 #include "system/LicencePaths.h"
 #include "uMain.h"
 #include "uSplashScreen.h"
+#ifdef ORVANDEL_TEST_FAULTS
+#include "TestFaults.h"  // the deliberately faulting build of the end-to-end tests only
+#endif
 
 namespace orv {
 namespace {
@@ -57,9 +60,15 @@ int Start() {
     fSplashScreen = splash.get();
     splash->Show();
     splash->Paint();
+#ifdef ORVANDEL_TEST_FAULTS
+    test::FaultPoint(L"start-up");
+#endif
     const BaseLocations deployedAt = TakeBaseLocations();
     DeployTools(deployedAt, ExtractProgress);
     fMain = &App().CreateForm<TfMain>(deployedAt);
+#ifdef ORVANDEL_TEST_FAULTS
+    test::FaultPoint(L"handler");
+#endif
     fMain->OpenLicences(request.paths);  // decoded once the loop runs
     splash->Close();
     splash.reset();

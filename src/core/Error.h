@@ -9,6 +9,8 @@ namespace orv {
 class Exception : public std::exception {
 public:
   explicit Exception(std::wstring message);
+  // An error raised at a known place rather than where it is constructed (a processor fault).
+  Exception(std::wstring message, const void* address);
   const std::wstring& Message() const { return message_; }
   const void* Address() const { return address_; }
   virtual const wchar_t* ClassName() const { return L"Exception"; }

@@ -7,6 +7,7 @@
 
 #include "core/Error.h"
 #include "gui/Form.h"
+#include "gui/ProcessorFault.h"
 #include "system/Encoding.h"
 
 namespace orv {
@@ -48,18 +49,41 @@ Application::Application() {
 
 Application::~Application() {
   owned_.clear();
+  if (owner_) DestroyWindow(owner_);
   if (comInitialized_) CoUninitialize();
 }
 
 void Application::Initialize() {
+  InstallProcessorFaultHandling();
   if (!comInitialized_) comInitialized_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_LINK_CLASS |
                                                       ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
 }
 
+HWND Application::OwnerWindow() {
+  if (owner_) return owner_;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hIcon = icon_;
+  wc.hIconSm = smallIcon_;
+  wc.lpszClassName = L"OrvApplication";
+  RegisterClassExW(&wc);
+  // Never shown; a tool window besides, so the shell would list it under no circumstance.
+  owner_ = CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, title_.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
+                           nullptr, wc.hInstance, nullptr);
+  return owner_;
+}
+
 void Application::Adopt(std::unique_ptr<Form> form) {
-  if (!main_) main_ = form.get();
+  if (!main_) {
+    main_ = form.get();
+    // Owned like every form, but the program's one entry in the taskbar and in Alt+Tab.
+    const HWND hwnd = main_->Handle();
+    SetWindowLongPtrW(hwnd, GWL_EXSTYLE, GetWindowLongPtrW(hwnd, GWL_EXSTYLE) | WS_EX_APPWINDOW);
+  }
   owned_.push_back(std::move(form));
 }
 
@@ -87,6 +111,7 @@ int StartupShowCommand() {
 
 void Application::Run() {
   if (!main_) return;
+  running_ = true;
   main_->Show(StartupShowCommand());
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) Dispatch(msg);
@@ -110,10 +135,28 @@ void Application::Dispatch(MSG& msg) {
   DispatchMessageW(&msg);
 }
 
-// Tab and Shift+Tab move through the form's tab order. The loop does it, not the controls:
-// a multi-line edit would keep Tab for itself.
+namespace {
+
+bool IsPushButton(HWND hwnd) {
+  wchar_t name[16] = L"";
+  GetClassNameW(hwnd, name, 16);
+  const LONG_PTR type = GetWindowLongPtrW(hwnd, GWL_STYLE) & BS_TYPEMASK;
+  return lstrcmpiW(name, L"Button") == 0 && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+}
+
+}  // namespace
+
+// The keys a dialog box would give the forms. Tab and Shift+Tab move through the form's tab
+// order: the loop does it, not the controls, as a multi-line edit would keep Tab for itself.
+// Enter presses the focused button, once however long it is held. Space is the controls' own.
 bool Application::Navigate(const MSG& msg) {
-  if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB) return false;
+  if (msg.message != WM_KEYDOWN) return false;
+  if (msg.wParam == VK_RETURN && IsPushButton(msg.hwnd)) {
+    const bool repeated = msg.lParam & (1 << 30);
+    if (!repeated) SendMessageW(msg.hwnd, BM_CLICK, 0, 0);
+    return true;
+  }
+  if (msg.wParam != VK_TAB) return false;
   if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
   const HWND root = GetAncestor(msg.hwnd, GA_ROOT);
   for (Form* form : forms_)

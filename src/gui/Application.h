@@ -21,7 +21,8 @@ public:
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  // COM as a single-threaded apartment on this thread, and the common controls.
+  // COM as a single-threaded apartment on this thread, the common controls, and processor
+  // faults raised as errors.
   void Initialize();
 
   // Creates a form owned by the application; the first one becomes the main form.
@@ -33,6 +34,11 @@ public:
     return result;
   }
   Form* MainForm() const { return main_; }
+  // The hidden window that owns every form: a form it owns gets no taskbar or Alt+Tab entry of
+  // its own; the main form asks for one.
+  HWND OwnerWindow();
+  // True from the start of the message loop: a processor fault is then a handler's error.
+  bool Running() const { return running_; }
 
   // Shows the main form with the show command the process was started with, then dispatches
   // messages until the main form has been closed.
@@ -62,6 +68,8 @@ private:
   HICON icon_ = nullptr;
   HICON smallIcon_ = nullptr;
   bool comInitialized_ = false;
+  bool running_ = false;
+  HWND owner_ = nullptr;
   Form* main_ = nullptr;
   std::vector<std::unique_ptr<Form>> owned_;
   std::vector<Form*> forms_;

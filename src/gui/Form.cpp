@@ -76,7 +76,7 @@ constexpr Dock kDockOrder[] = {Dock::Top, Dock::Bottom, Dock::Left, Dock::Right,
 
 Form::Form(const FormRow& form, std::span<const ControlRow> controls) : row_(form), dpi_(PrimaryMonitorDpi()) {
   RegisterClassOnce(row_.className, COLOR_BTNFACE, App().Icon(), App().SmallIcon());
-  CreateCustom(row_.className, row_.caption, StyleOf(row_.style), 0, nullptr);
+  CreateCustom(row_.className, row_.caption, StyleOf(row_.style), 0, App().OwnerWindow());
   App().AddForm(this);
   int id = 1000;
   for (const ControlRow& row : controls) {
@@ -125,12 +125,20 @@ void Form::MakeFonts() {
 
 HFONT Form::FontOf(const ControlRow& row) const { return fonts_.at(row.font); }
 
+// A maximized form keeps its size; the docked controls follow whatever client area it has.
 void Form::Arrange() {
-  const int width = Scale(row_.clientWidth, dpi_), height = Scale(row_.clientHeight, dpi_);
-  RECT window;
-  GetWindowRect(Handle(), &window);
-  Resize(window.left, window.top);
-  ArrangeChildren(row_.name, RECT{0, 0, width, height});
+  if (!IsZoomed(Handle()) && !IsIconic(Handle())) {
+    RECT window;
+    GetWindowRect(Handle(), &window);
+    Resize(window.left, window.top);
+  }
+  FollowClientArea();
+}
+
+void Form::FollowClientArea() {
+  RECT client;
+  GetClientRect(Handle(), &client);
+  ArrangeChildren(row_.name, client);
 }
 
 void Form::Resize(int left, int top) {
@@ -175,11 +183,22 @@ void Form::ArrangeChildren(std::wstring_view parent, RECT area) {
   }
 }
 
+// Only the main form goes through ShowWindow: the system may give the first ShowWindow of a
+// process the show command the process was started with, and that belongs to the main form.
 void Form::Show(int command) {
-  ShowWindow(Handle(), command);
+  if (App().MainForm() == this) ShowWindow(Handle(), command);
+  else SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
   if (command != SW_SHOWMINNOACTIVE && command != SW_SHOWNOACTIVATE) {
     SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetForegroundWindow(Handle());
+  }
+  if (shown_) return;
+  shown_ = true;
+  // The showing step reports the show handler's error as a handler's.
+  try {
+    if (onShow) onShow();
+  } catch (...) {
+    App().ShowException(std::current_exception());
   }
 }
 
@@ -282,11 +301,8 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (Route(message, wParam, lParam, routed)) return routed;
   if (onMessage && onMessage(message, wParam, lParam, routed)) return routed;
   switch (message) {
-    case WM_SHOWWINDOW:
-      if (wParam && !shown_) {
-        shown_ = true;
-        if (onShow) onShow();
-      }
+    case WM_SIZE:
+      if (wParam != SIZE_MINIMIZED) FollowClientArea();
       break;
     case WM_ACTIVATE:
       OnActivate(wParam);

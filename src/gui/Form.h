@@ -44,7 +44,7 @@ public:
 
   int Dpi() const { return dpi_; }
 
-  std::function<void()> onShow;   // the first time the form becomes visible
+  std::function<void()> onShow;   // the first time Show makes the form visible
   std::function<bool()> onCloseQuery;  // whether the form may close now
   std::function<void()> onClose;
   // A message the form's owner handles itself (true, with its result) before the form does.
@@ -61,6 +61,8 @@ private:
   void MakeFonts();
   HFONT FontOf(const ControlRow& row) const;
   void Arrange();
+  // Docks the controls into the client area the form has now.
+  void FollowClientArea();
   void ArrangeChildren(std::wstring_view parent, RECT area);
   void Resize(int left, int top);
   std::vector<Control*> TabOrder() const;

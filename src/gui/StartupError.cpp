@@ -22,6 +22,20 @@ std::wstring StartupErrorText(const std::wstring& typeName, const std::wstring& 
          (dot ? L"." : L"") + L"\r\n";
 }
 
+HMODULE ModuleAt(const void* address) {
+  HMODULE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     static_cast<const wchar_t*>(address), &module);
+  return module;
+}
+
+std::wstring ModuleFileName(HMODULE module) {
+  wchar_t path[MAX_PATH * 4] = L"";
+  GetModuleFileNameW(module, path, static_cast<DWORD>(std::size(path)));
+  const std::wstring full = path;
+  return full.substr(full.find_last_of(L"\\/") + 1);
+}
+
 namespace {
 
 struct RaiseSite {
@@ -30,17 +44,11 @@ struct RaiseSite {
 };
 
 RaiseSite SiteOf(const void* address) {
-  HMODULE module = nullptr;
-  if (!address || !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                      static_cast<const wchar_t*>(address), &module))
-    module = GetModuleHandleW(nullptr);
-  wchar_t path[MAX_PATH * 4] = L"";
-  GetModuleFileNameW(module, path, static_cast<DWORD>(std::size(path)));
-  std::wstring name = path;
-  name = name.substr(name.find_last_of(L"\\/") + 1);
+  HMODULE module = address ? ModuleAt(address) : nullptr;
+  if (!module) module = GetModuleHandleW(nullptr);
   const uintptr_t base = reinterpret_cast<uintptr_t>(module);
   const uintptr_t at = reinterpret_cast<uintptr_t>(address);
-  return RaiseSite{name, at >= base ? at - base : 0};
+  return RaiseSite{ModuleFileName(module), at >= base ? at - base : 0};
 }
 
 std::wstring TypeNameOf(const std::type_info& type) {

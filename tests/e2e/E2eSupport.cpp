@@ -64,21 +64,59 @@ Ending WaitEnding(Program& program, const wchar_t* windowClass, Millis limit) {
 
 HWND WaitMainWindow(const Program& program) { return WaitWindow(program.Pid(), L"TfMain", L"Orvandel"); }
 
-void ExpectMainWindowLayout(HWND window, int dpi) {
+void ExpectMainWindowLayout(HWND window, int dpi, bool larger) {
   const bool scaled = dpi == 144;
-  const SIZE client = ClientSize(window), expected = scaled ? test::kMainClient144 : test::kMainClient96;
-  EXPECT_EQ(client.cx, expected.cx);
-  EXPECT_EQ(client.cy, expected.cy);
+  const SIZE table = scaled ? test::kMainClient144 : test::kMainClient96;
+  // The window shows as maximized a moment before it has laid itself out: wait for the
+  // status strip to reach the bottom of the larger client area.
+  if (larger)
+    WaitUntil(
+        [&] {
+          const int height = ClientSize(window).cy;
+          return height > table.cy && RectIn(ChildById(window, 1012), window).bottom == height;
+        },
+        5s);
+  const SIZE client = ClientSize(window);
+  const int dx = client.cx - table.cx, dy = client.cy - table.cy;
+  if (larger) {
+    EXPECT_GT(dx, 0) << "more room than the table's";
+    EXPECT_GT(dy, 0) << "more room than the table's";
+  } else {
+    EXPECT_EQ(client.cx, table.cx);
+    EXPECT_EQ(client.cy, table.cy);
+  }
+  // What more room does to a docked control: it grows with the room or moves with its edge.
+  struct Follow {
+    std::wstring_view name;
+    int left, top, width, height;
+  } follows[] = {{L"Panel2", 0, 0, 1, 0}, {L"Panel9", 0, 0, 1, 0}, {L"Panel11", 1, 0, 0, 0},
+                 {L"Label1", 0, 0, 1, 0}, {L"Memo1", 0, 0, 1, 1},  {L"Panel1", 0, 1, 1, 0}};
   for (const auto& row : test::kMainWindowLayout) {
     SCOPED_TRACE(test::Utf8(row.name));
     const HWND control = ChildById(window, row.id);
     const HWND parent = std::wstring_view(row.parent) == L"fMain" ? window : GetParent(control);
-    const RECT r = RectIn(control, parent), want = scaled ? row.at144 : row.at96;
+    RECT want = scaled ? row.at144 : row.at96;  // left, top, width, height
+    for (const Follow& f : follows)
+      if (f.name == row.name) want = RECT{want.left + f.left * dx, want.top + f.top * dy,
+                                          want.right + f.width * dx, want.bottom + f.height * dy};
+    const RECT r = RectIn(control, parent);
     EXPECT_EQ(r.left, want.left);
     EXPECT_EQ(r.top, want.top);
     EXPECT_EQ(r.right - r.left, want.right);
     EXPECT_EQ(r.bottom - r.top, want.bottom);
   }
+  const HWND strip = ChildById(window, 1012);
+  const RECT version = RectIn(ChildById(window, test::kLabel2Id), strip);
+  const RECT credit = RectIn(ChildById(window, test::kLinkLabel1Id), strip);
+  EXPECT_EQ(version.right, ClientSize(strip).cx) << "the version label ends the status strip";
+  EXPECT_EQ(credit.right, version.left) << "the credit link stands left of the version";
+}
+
+bool HasTaskbarEntry(HWND window) {
+  if (!IsWindowVisible(window) || GetAncestor(window, GA_PARENT) != GetDesktopWindow()) return false;
+  const LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
+  if (exStyle & WS_EX_APPWINDOW) return true;
+  return !GetWindow(window, GW_OWNER) && !(exStyle & WS_EX_TOOLWINDOW);
 }
 
 std::wstring WaitPane(const MainWindow& main, bool (*done)(const std::wstring& text)) {

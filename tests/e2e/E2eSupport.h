@@ -49,9 +49,15 @@ Ending WaitEnding(Program& program, const wchar_t* windowClass = nullptr, Millis
 // The program's main window once it is shown; nullptr after the time limit.
 HWND WaitMainWindow(const Program& program);
 
-// The client area and every control's place and size as the layout table gives them at
-// 96 or 144 DPI.
-void ExpectMainWindowLayout(HWND window, int dpi);
+// Every control's place and size as the layout table gives them at 96 or 144 DPI, and the
+// table's client area. `larger`: the window has more room (maximized) and the docked controls
+// follow it: the top bars stretch, the pane fills, the status strip keeps to the bottom with
+// its labels at the right end.
+void ExpectMainWindowLayout(HWND window, int dpi, bool larger = false);
+
+// The shell's rule for a taskbar and Alt+Tab entry: a visible top-level window that asks for
+// one (WS_EX_APPWINDOW), or one without an owner that is no tool window.
+bool HasTaskbarEntry(HWND window);
 
 // Polls the pane until `done` holds for its text; that text, or the last one read after the
 // time limit.

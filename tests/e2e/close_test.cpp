@@ -38,3 +38,33 @@ TEST(Closing, PutsTheMachineBackAsItWasAndExitsWithZero) {
     else EXPECT_FALSE(test::Exists(machine.RingConfig()));
   }
 }
+
+TEST(Closing, AltF4AndTheSystemMenuCloseThroughTheSamePathAsTheCloseButton) {
+  PrepareDriver();
+  struct Case {
+    const char* how;
+    bool systemMenu;
+  } cases[] = {{"Alt+F4", false}, {"the system menu's Close", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    Machine machine;
+    Program program(machine.Options());
+    const HWND window = WaitMainWindow(program);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(test::Exists(machine.WorkingFolder()));
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(window) == MainWindow(window).pane; })) << "ready for keys";
+    if (c.systemMenu) {
+      PressKeys(window, {VK_MENU, VK_SPACE});
+      ASSERT_NE(WaitWindow(program.Pid(), L"#32768", nullptr, 5s), nullptr) << "Alt+Space opens the system menu";
+      // Its Close item sends the window SC_CLOSE. (Wine's menu took no arrow key from
+      // SendInput here, so the item is not chosen by keys.)
+      Close(window);
+    } else {
+      PressKeys(window, {VK_MENU, VK_F4});
+    }
+    EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0)) << "closed";
+    EXPECT_FALSE(test::Exists(machine.Library())) << "the close clean-up ran";
+    EXPECT_FALSE(test::Exists(machine.WorkingFolder())) << "the close clean-up ran";
+    EXPECT_FALSE(test::Exists(machine.RingConfig()));
+  }
+}

@@ -24,4 +24,16 @@ TEST(HighDpi, EveryLengthOfTheMainWindowIsScaledByOneAndAHalf) {
   EXPECT_TRUE(Screenshot(ShotPath("main-window-144dpi")));
   Close(window);
   EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
+
+  // Maximized, the docked controls follow the larger client area at this DPI too.
+  StartOptions maximized = machine.Options();
+  maximized.showCommand = SW_SHOWMAXIMIZED;
+  Program again(maximized);
+  const HWND zoomed = WaitMainWindow(again);
+  ASSERT_NE(zoomed, nullptr);
+  ASSERT_TRUE(IsZoomed(zoomed));
+  ExpectMainWindowLayout(zoomed, 144, true);
+  EXPECT_TRUE(Screenshot(ShotPath("main-window-maximized-144dpi")));
+  Close(zoomed);
+  EXPECT_EQ(again.WaitExit(), std::optional<DWORD>(0));
 }

@@ -39,7 +39,9 @@ std::string Hex8Tail(const std::wstring& text, const std::wstring& head) {
 TEST(Startup, TheSplashShowsWhileTheToolsArePutInPlaceAndItsBarFollowsTheExtraction) {
   PrepareDriver();
   Machine machine;
+  // Started maximized: that show command is the main window's alone.
   StartOptions options = machine.Options();
+  options.showCommand = SW_SHOWMAXIMIZED;
   options.debugged = true;
   Program program(options);
   // Held from its creation at two points of its own work: 7-Zip's library is loaded once the
@@ -58,6 +60,15 @@ TEST(Startup, TheSplashShowsWhileTheToolsArePutInPlaceAndItsBarFollowsTheExtract
   ASSERT_NE(splash, nullptr) << "the splash screen is shown before the tools are unpacked";
   EXPECT_FALSE(GetWindowLongPtrW(splash, GWL_STYLE) & (WS_CAPTION | WS_BORDER | WS_THICKFRAME))
       << "caption-less";
+  EXPECT_FALSE(IsZoomed(splash)) << "the start's show command is not the splash's";
+  const HWND owner = GetWindow(splash, GW_OWNER);
+  ASSERT_NE(owner, nullptr) << "the application owns the splash";
+  DWORD ownerPid = 0;
+  GetWindowThreadProcessId(owner, &ownerPid);
+  EXPECT_EQ(ownerPid, program.Pid());
+  EXPECT_FALSE(IsWindowVisible(owner)) << "the owner is never shown";
+  for (const HWND window : TopWindows(program.Pid()))
+    EXPECT_FALSE(HasTaskbarEntry(window)) << "no taskbar or Alt+Tab entry during the splash: " << Utf8(ClassOf(window));
   const SIZE client = ClientSize(splash);
   EXPECT_EQ(client.cx, 325);
   EXPECT_EQ(client.cy, 128);
@@ -101,7 +112,9 @@ TEST(Startup, TheSplashShowsWhileTheToolsArePutInPlaceAndItsBarFollowsTheExtract
   program.Detach();
   // The stand-in archive holds one big file, so the bar goes from empty to full in one report:
   // that its maximum is the unpacked total is checked with the splash itself in gui_tests.
-  EXPECT_NE(WaitMainWindow(program), nullptr);
+  const HWND window = WaitMainWindow(program);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return IsZoomed(window) != FALSE; })) << "the main window takes the show command";
 }
 
 TEST(Startup, TheMainWindowOpensAsItsTableSays) {
@@ -126,6 +139,8 @@ TEST(Startup, TheMainWindowOpensAsItsTableSays) {
   EXPECT_EQ(Text(main.about), L"?");
   EXPECT_EQ(Text(main.version), L" ( ver. 1.0.0.4)");
   EXPECT_TRUE(CenteredInWorkArea(window));
+  EXPECT_EQ(TopWindows(program.Pid()), std::vector<HWND>{window}) << "one window shown";
+  EXPECT_TRUE(HasTaskbarEntry(window)) << "the program's one taskbar and Alt+Tab entry";
   const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
   EXPECT_TRUE((style & WS_MINIMIZEBOX) && (style & WS_SYSMENU));
   EXPECT_FALSE(style & (WS_MAXIMIZEBOX | WS_THICKFRAME));
@@ -205,6 +220,7 @@ TEST(Startup, TheShowCommandOfTheStartIsHonouredForMaximizedAndMinimized) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(static_cast<bool>(IsZoomed(window)), c.zoomed);
     EXPECT_EQ(static_cast<bool>(IsIconic(window)), c.iconic);
+    if (c.zoomed) ExpectMainWindowLayout(window, 96, true);
     Close(window);
     EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
   }

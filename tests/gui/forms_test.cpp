@@ -155,12 +155,14 @@ TEST(MainWindow, TheCreditLinkHandsItsTargetToTheHandlerAndTheHintIsOnTheBox) {
     SendMessageW(link, WM_LBUTTONUP, 0, at);
     App().ProcessMessages();
   };
-  clickAt(2);  // "Orvandel, ": plain text
+  clickAt(2);  // the credit line begins with plain text before its link
   EXPECT_TRUE(opened.empty()) << "the plain text is no link";
-  clickAt(client.right - 3);
+  clickAt(client.right - 8);  // inside the link's last letters
   ASSERT_EQ(opened.size(), 1u) << "the link's click reaches its handler through the status strip";
   EXPECT_EQ(Utf8(opened[0]), Utf8(settings::kCreditUrl));
-  EXPECT_EQ(Utf8(form.LinkLabel1.PlainText()), "Orvandel, project page");
+  std::wstring shown = settings::kCreditText;
+  for (const wchar_t* tag : {L"<a>", L"</a>"}) shown.erase(shown.find(tag), std::wstring_view(tag).size());
+  EXPECT_EQ(Utf8(form.LinkLabel1.PlainText()), Utf8(shown)) << "the link markup is not shown";
 
   const HWND tooltip = ThreadTooltip();
   ASSERT_NE(tooltip, nullptr);

@@ -4,6 +4,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <thread>
 
@@ -273,6 +274,34 @@ SIZE ClientSize(HWND window) {
 void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
 
 void Close(HWND window) { PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
+
+bool Activate(HWND window) {
+  const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+  return WaitUntil(
+      [&] {
+        // One of its thread's windows in front (an open menu, a box) is left there.
+        if (GetWindowThreadProcessId(GetForegroundWindow(), nullptr) == thread) return true;
+        SetForegroundWindow(window);
+        return false;
+      },
+      5s);
+}
+
+void PressKeys(HWND window, const std::vector<WORD>& keys) {
+  Activate(window);
+  std::vector<INPUT> inputs;
+  auto key = [&](WORD vk, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    inputs.push_back(input);
+  };
+  for (WORD vk : keys) key(vk, false);
+  for (auto vk = std::rbegin(keys); vk != std::rend(keys); ++vk) key(*vk, true);
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
 
 HWND WaitDialog(DWORD pid, const wchar_t* caption, Millis limit) { return WaitWindow(pid, L"#32770", caption, limit); }
 

@@ -99,6 +99,12 @@ void Click(HWND button);
 // Closes a top-level window as its title bar's close button does.
 void Close(HWND window);
 
+// Real key input (SendInput) to the foreground window: `window` is brought to the front first
+// unless a window of its thread is in front already,
+// then the keys go down in order and up in reverse, as a person's chord (Alt+F4, Shift+Tab).
+bool Activate(HWND window);
+void PressKeys(HWND window, const std::vector<WORD>& keys);
+
 // The common dialogs (#32770): the file name box of an open or save dialog, its confirm and
 // cancel, and the text and OK of a message box.
 HWND WaitDialog(DWORD pid, const wchar_t* caption = nullptr, Millis limit = kWindowLimit);

@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Assembles a release folder and its zip:
+   make-dist.py --exe Orvandel.exe --version V --source DIR --out DIR
+
+DIR of --source holds Debian's 7zip source package (.dsc, .orig.tar.*, .debian.tar.*) that the
+embedded 7z.dll was built from. The licence texts are taken from it, and it goes into the
+release whole, as the exact source of the library."""
+import argparse
+import glob
+import hashlib
+import os
+import shutil
+import sys
+import tarfile
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+GUIDE = os.path.join(HERE, "..", "dist", "ПРОЧТИ.txt.in")
+SUMS = "SHA256SUMS"
+
+
+def one(pattern):
+    found = sorted(glob.glob(pattern))
+    if len(found) != 1:
+        sys.exit(f"make-dist: expected one {os.path.basename(pattern)}, found {len(found)}")
+    return found[0]
+
+
+def member(tarball, suffix):
+    """The bytes of the one member whose path ends with `suffix`."""
+    with tarfile.open(tarball) as tar:
+        for info in tar.getmembers():
+            if info.isfile() and ("/" + info.name).endswith("/" + suffix):
+                return tar.extractfile(info).read()
+    sys.exit(f"make-dist: {os.path.basename(tarball)} holds no {suffix}")
+
+
+def crlf(text):
+    return text.replace("\r\n", "\n").replace("\n", "\r\n")
+
+
+def notice(orig, dsc):
+    return crlf(f"""7-Zip
+=====
+
+Orvandel.exe carries 7-Zip's archive library as a separate library file: the RCDATA resource
+7ZIP, written as 7z.dll into the current folder at start and deleted at close. Orvandel uses
+its ZIP handler only, through the library's exported CreateObject.
+
+7-Zip is Copyright (C) Igor Pavlov. It is licensed under the GNU LGPL 2.1 or later, with parts
+under the BSD 3-clause and BSD 2-clause licences. License.txt here is 7-Zip's own licence text,
+copying.txt the full text of the GNU LGPL, copyright the Debian package's copyright file; all
+three are taken unchanged from the source below.
+
+The library was built unmodified from Debian's 7zip source package, whose files are in source/:
+  {os.path.basename(dsc)}
+  {os.path.basename(orig)}
+  and its Debian part (the .debian.tar file).
+Debian's source has the unRAR code removed. Build, in CPP/7zip/Bundles/Format7zF of the
+unpacked .orig tarball, with MinGW-w64 for i686:
+  make -f makefile.gcc IS_MINGW=1 MSYSTEM=1 DISABLE_RAR=1 CC=i686-w64-mingw32-gcc-posix \\
+       CXX=i686-w64-mingw32-g++-posix RC=i686-w64-mingw32-windres O=out
+then strip out/7z.dll.
+""")
+
+
+def write_sums(folder):
+    lines = []
+    for root, _, files in os.walk(folder):
+        for name in files:
+            path = os.path.join(root, name)
+            rel = os.path.relpath(path, folder).replace(os.sep, "/")
+            if rel == SUMS:
+                continue
+            with open(path, "rb") as f:
+                lines.append(f"{hashlib.sha256(f.read()).hexdigest()} *{rel}")
+    with open(os.path.join(folder, SUMS), "w", encoding="utf-8", newline="") as f:
+        f.write("".join(line + "\r\n" for line in sorted(lines, key=lambda l: l.split("*", 1)[1])))
+
+
+def make_zip(folder, path):
+    base = os.path.basename(folder)
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+        for root, _, files in sorted(os.walk(folder)):
+            for name in sorted(files):
+                full = os.path.join(root, name)
+                z.write(full, base + "/" + os.path.relpath(full, folder).replace(os.sep, "/"))
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--exe", required=True)
+    p.add_argument("--version", required=True)
+    p.add_argument("--source", required=True)
+    p.add_argument("--out", required=True)
+    a = p.parse_args()
+
+    dsc = one(os.path.join(a.source, "7zip_*.dsc"))
+    orig = one(os.path.join(a.source, "7zip_*.orig.tar.*"))
+    debian = one(os.path.join(a.source, "7zip_*.debian.tar.*"))
+
+    name = f"Orvandel-{a.version}"
+    folder = os.path.join(a.out, name)
+    shutil.rmtree(folder, ignore_errors=True)
+    third = os.path.join(folder, "THIRD-PARTY", "7-Zip")
+    os.makedirs(os.path.join(third, "source"))
+    shutil.copyfile(a.exe, os.path.join(folder, "Orvandel.exe"))
+    with open(GUIDE, encoding="utf-8") as f:
+        guide = crlf(f.read().replace("@VERSION@", a.version))
+    with open(os.path.join(folder, "ПРОЧТИ.txt"), "w", encoding="utf-8-sig", newline="") as f:
+        f.write(guide)
+    for text in ("License.txt", "copying.txt"):
+        with open(os.path.join(third, text), "wb") as f:
+            f.write(member(orig, "DOC/" + text))
+    with open(os.path.join(third, "copyright"), "wb") as f:
+        f.write(member(debian, "debian/copyright"))
+    with open(os.path.join(third, "README.txt"), "w", encoding="utf-8", newline="") as f:
+        f.write(notice(orig, dsc))
+    for source in (dsc, orig, debian):
+        shutil.copyfile(source, os.path.join(third, "source", os.path.basename(source)))
+    write_sums(folder)
+    zip_path = os.path.join(a.out, name + ".zip")
+    make_zip(folder, zip_path)
+    print(zip_path)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,12 @@
+#pragma once
+// The faulting test build of the program, OrvandelFaults.exe: the environment variable
+// ORVANDEL_TEST_FAULT chooses a deliberate processor fault. The shipped program has none.
+//   start-up          a write through a null pointer in our own code, before deployment
+//   start-up-foreign  the same inside a library of the system, before deployment
+//   handler           the "?" button's handler faults in our own code
+namespace orv::test {
+
+// Called by the start-up sequence at "start-up" and, once the main window exists, at "handler".
+void FaultPoint(const wchar_t* where);
+
+}  // namespace orv::test
