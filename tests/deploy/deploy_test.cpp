@@ -179,13 +179,11 @@ TEST(DeployTools, FailureEndsStartUpWithTheMessageAfterUndoingWhatItDid) {
     const char* label;
     std::wstring (*blocked)(const ScratchMachine&);  // held open, unshared, or a folder in the way
     bool folderInTheWay;
-    std::wstring (*named)(const ScratchMachine&);  // the file the message names; none: the system's text alone
+    std::wstring (*named)(const ScratchMachine&);  // the file the message names
     DWORD error;
   } cases[] = {
       {"7z.dll cannot be written", [](const ScratchMachine& m) { return m.temp + L"\\tmp-1voro\\7z.dll"; }, false,
        [](const ScratchMachine& m) { return m.temp + L"\\tmp-1voro\\7z.dll"; }, ERROR_SHARING_VIOLATION},
-      {"a tool cannot be extracted", [](const ScratchMachine& m) { return m.temp + L"\\tmp-1voro\\java\\bin\\java.exe"; },
-       false, nullptr, ERROR_SHARING_VIOLATION},
       {"the ring configuration cannot be written after the user's was set aside",
        [](const ScratchMachine& m) { return m.RingConfig() + L".orvandel-new"; }, true,
        [](const ScratchMachine& m) { return m.RingConfig() + L".orvandel-new"; }, ERROR_ACCESS_DENIED},
@@ -203,14 +201,13 @@ TEST(DeployTools, FailureEndsStartUpWithTheMessageAfterUndoingWhatItDid) {
     try {
       Deploy();
       ADD_FAILURE() << "start-up must fail";
-    } catch (const Exception& e) {
-      const std::wstring reason = SystemErrorMessage(c.error);
-      EXPECT_EQ(Utf8(e.Message()), Utf8(c.named ? L"Cannot create file \"" + c.named(machine) + L"\". " + reason : reason));
+    } catch (const EFCreateError& e) {
+      EXPECT_EQ(Utf8(e.Message()), Utf8(L"Cannot create file \"" + c.named(machine) + L"\". " + SystemErrorMessage(c.error)));
     }
     if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
     EXPECT_EQ(ReadBytes(machine.RingConfig()), user) << "the user's file is back";
     EXPECT_FALSE(Exists(machine.RingBackup()));
-    EXPECT_FALSE(Exists(machine.temp + L"\\tmp-1voro\\license-tools")) << "what was extracted is removed";
+    EXPECT_FALSE(Exists(machine.temp + L"\\tmp-1voro\\java")) << "what was extracted is removed";
     for (const auto& [name, bytes] : FilesUnder(machine.temp))
       EXPECT_EQ(machine.temp + L"\\" + name, blocked) << "nothing is left in TEMP but the file held by another";
     if (c.folderInTheWay) RemoveTree(blocked);

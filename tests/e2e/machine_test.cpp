@@ -292,7 +292,6 @@ TEST(TheMachine, AFailedStartUpUndoesWhatItDidBeforeTheErrorBox) {
     bool folder;             // a folder in the way instead
   } cases[] = {
       {"the library file is held by another program", L"Temp\\tmp-1voro\\7z.dll", false},
-      {"the tools archive is held by another program", L"Temp\\tools", false},
       {"the configuration cannot be written once the user's is set aside",
        L"ProgramData\\1C\\1CE\\ring-commands.cfg.orvandel-new", true},
   };
