@@ -344,7 +344,7 @@ Freezer::~Freezer() {
 void Freezer::Hold() {
   if (held_) return;
   for (const auto& [id, thread] : threads_) SuspendThread(thread);
-  // Threads started since the last hold; then until each has stopped: suspending only asks.
+  // Threads started since the last hold too.
   const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
   THREADENTRY32 entry{};
   entry.dwSize = sizeof entry;
@@ -353,17 +353,14 @@ void Freezer::Hold() {
     if (entry.th32OwnerProcessID != pid_ ||
         std::any_of(threads_.begin(), threads_.end(), [&](const auto& known) { return known.first == id; }))
       continue;
-    if (const HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, id)) {
+    if (const HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, id)) {
       SuspendThread(thread);
       threads_.emplace_back(id, thread);
     }
   }
   CloseHandle(snapshot);
-  for (const auto& [id, thread] : threads_) {
-    CONTEXT context{};
-    context.ContextFlags = CONTEXT_CONTROL;
-    GetThreadContext(thread, &context);
-  }
+  // No GetThreadContext to wait for each stop: under Wine it never returns for a thread that
+  // waits on its debugger (a thread-start event not yet fetched), and the test is that debugger.
   held_ = true;
 }
 
