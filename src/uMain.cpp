@@ -174,7 +174,8 @@ void TfMain::OpenLicences(std::vector<std::wstring> paths) { licences_.Add(std::
 void TfMain::DecodeLicences(const std::vector<std::wstring>& paths) {
   OpenHooks hooks;
   hooks.choose = [this](const std::wstring& path) { ChooseLicence(path); };
-  hooks.decodeChosen = [this] { Button1Click(); };
+  // Inside the run's own pass through the gate: "DecodeLicenseData"'s decode, not its press.
+  hooks.decodeChosen = [this] { DecodeLicense(Memo1, WindowDecodeHooks()); };
   hooks.autoSave = CheckBox1.Checked();
   hooks.batch.decoding = [this](const std::wstring& path) {
     Label1.SetCaption(path);
@@ -184,13 +185,8 @@ void TfMain::DecodeLicences(const std::vector<std::wstring>& paths) {
   hooks.batch.failed = [this](const std::exception_ptr& error) {
     Memo1.AppendLine(WithClosingDot(ErrorMessage(error)));
   };
-  const std::vector<LicenceItem> items = ExpandLicencePaths(paths);
-  // One licence goes through "DecodeLicenseData" itself, which passes the gate; a batch passes
-  // it as one action, so a press meanwhile is dropped and a close waits for its end.
-  if (items.size() == 1 && !items.front().emptyFolder)
-    ::orv::OpenLicences(items, Memo1, hooks);
-  else
-    actions.Run([&] { ::orv::OpenLicences(items, Memo1, hooks); });
+  // One pass through the gate for the whole run: a press meanwhile is dropped, a close waits.
+  actions.Run([&] { ::orv::OpenLicences(ExpandLicencePaths(paths), Memo1, hooks); });
 }
 
 // The ways in that come as messages. What another process sends is checked before anything

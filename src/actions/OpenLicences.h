@@ -29,7 +29,7 @@ std::vector<BatchEntry> DecodeLicenceBatch(const std::vector<LicenceItem>& items
 struct OpenHooks {
   // As "Open" confirmed with that path.
   std::function<void(const std::wstring& path)> choose;
-  // "DecodeLicenseData" itself, for the chosen one.
+  // "DecodeLicenseData"'s decode, for the chosen one, inside the run's pass through the gate.
   std::function<void()> decodeChosen;
   bool autoSave = true;
   BatchHooks batch;

@@ -45,10 +45,7 @@ void UnpackTools(const BaseLocations& at, T7zProgressCallback progress, unsigned
 
 // The temporary folder as ring reads it from its configuration file, in the ANSI code page:
 // its short form where that cannot write it.
-std::wstring ToolsTempFolder(const BaseLocations& at) {
-  const std::wstring ansi = AnsiPath(at.tempFolder);
-  return ansi.empty() ? at.tempFolder : WithTrailingBackslash(ansi);
-}
+std::wstring ToolsTempFolder(const BaseLocations& at) { return AnsiFolder(at.tempFolder); }
 
 void PutToolsInPlace(const BaseLocations& at, T7zProgressCallback progress, unsigned workers) {
   const std::wstring work = DeployWorkingFolder(at.tempFolder);

@@ -25,10 +25,11 @@ std::wstring AnsiPath(const std::wstring& path) {
   return !shortPath.empty() && FitsAnsi(shortPath) ? shortPath : std::wstring();
 }
 
-std::wstring ToolsWorkingFolder() {
-  const std::wstring folder = CommandWorkingFolder(GetEnvironment(L"TEMP"));
+std::wstring AnsiFolder(const std::wstring& folder) {
   const std::wstring ansi = AnsiPath(folder);
   return ansi.empty() ? folder : WithTrailingBackslash(ansi);
 }
+
+std::wstring ToolsWorkingFolder() { return AnsiFolder(CommandWorkingFolder(GetEnvironment(L"TEMP"))); }
 
 }  // namespace orv

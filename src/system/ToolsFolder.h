@@ -12,6 +12,10 @@ bool FitsAnsi(std::wstring_view text);
 // fits; empty when neither does (no short form, or the path does not exist).
 std::wstring AnsiPath(const std::wstring& path);
 
+// A folder (ending in "\") as a tool reading the ANSI code page gets it: its AnsiPath, or the
+// folder itself when that is empty.
+std::wstring AnsiFolder(const std::wstring& folder);
+
 // The working folder as the tools' command lines name it (TEMP, "\tmp-1voro", "\"), in its
 // short form where the ANSI code page cannot write it; the long form when neither fits.
 std::wstring ToolsWorkingFolder();
