@@ -16,7 +16,8 @@ namespace {
 
 // The tools' list output gives the licence name, or nothing when they read no licence.
 std::optional<std::wstring> ListedLicenseName(const LicenceTools& tools) {
-  const CommandResult list = RunCommand(LicenseListCommand(tools.workingFolder), tools.limits);
+  const CommandResult list =
+      RunCommand(LicenseListCommand(tools.workingFolder), tools.limits, tools.workingFolder);
   if (list.CutShort() || ReportsDecodingError(list.output)) return std::nullopt;
   std::wstring name = LicenseNameFrom(list.output);
   if (name.empty()) return std::nullopt;
@@ -33,8 +34,10 @@ struct DecodedReport {
 // The lines of a decoded licence's report, up to the auto-save line. Built whole before any
 // goes into the pane, so the pane never shows half a report.
 std::optional<DecodedReport> Report(const std::wstring& licenseName, const LicenceTools& tools) {
-  const CommandResult info = RunCommand(LicenseInfoCommand(tools.workingFolder, licenseName), tools.limits);
-  if (info.CutShort()) return std::nullopt;
+  const CommandResult info =
+      RunCommand(LicenseInfoCommand(tools.workingFolder, licenseName), tools.limits, tools.workingFolder);
+  // Both commands must do their part: a name listed is no report without its information.
+  if (info.end != CommandEnd::Finished || !GivesRegistrationInfo(info.output)) return std::nullopt;
   const LicenseName parts = SplitLicenseName(licenseName);
   return DecodedReport{parts, ReportLines{std::wstring(kCrLf), PinLine(GroupPin(parts.pin)),
                                           RegistrationNumberLine(parts.registrationNumber),

@@ -24,16 +24,28 @@ class SectionPane : public ReportPane {
   std::wstring text_;
 };
 
-BatchEntry DecodeOne(const std::wstring& path, bool autoSave, LicenceHost& host, const LicenceTools& tools) {
+// `written`: the report files this run saved so far; a report never replaces one of them.
+// `onlyNamesLater`: the report files later licences can take no other way.
+BatchEntry DecodeOne(const std::wstring& path, bool autoSave, std::vector<std::wstring>& written,
+                     const std::vector<std::wstring>& onlyNamesLater, LicenceHost& host, const LicenceTools& tools) {
   BatchEntry entry{FileNameOf(path), std::nullopt};
   host.Decoding(path);
   SectionPane section(host.Pane());
   host.ProcessMessages();
+  const std::wstring reportPath = autoSave ? RunReportFilePath(path, written, onlyNamesLater) : std::wstring();
   try {
-    entry.decoded = DecodeInto(section, path, autoSave ? ReportFilePath(path) : std::wstring(), host, tools);
+    entry.decoded = DecodeInto(section, path, reportPath, host, tools);
   } catch (...) {
     entry.decoded.reset();
     host.LicenceFailed(std::current_exception());
+  }
+  if (!entry.decoded || !autoSave) return entry;
+  if (reportPath.empty()) {
+    entry.decoded.reset();
+    entry.failure =
+        ReportNamesTakenText(FileNameOf(ReportFilePath(path)), FileNameOf(SecondReportFilePath(path)));
+  } else {
+    written.push_back(reportPath);
   }
   return entry;
 }
@@ -43,17 +55,25 @@ BatchEntry DecodeOne(const std::wstring& path, bool autoSave, LicenceHost& host,
 std::vector<BatchEntry> DecodeLicenceBatch(const std::vector<LicenceItem>& items, bool autoSave,
                                            LicenceHost& host, const LicenceTools& tools) {
   std::vector<BatchEntry> entries;
-  for (const LicenceItem& item : items) {
-    if (item.emptyFolder)
+  std::vector<std::wstring> written;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const LicenceItem& item = items[i];
+    if (item.refused) {
+      host.Pane().AppendLine(RefusedPathText(item.path));
+    } else if (item.emptyFolder) {
       host.Pane().AppendLine(NoLicenceInFolderText(item.path));
-    else
-      entries.push_back(DecodeOne(item.path, autoSave, host, tools));
+    } else {
+      std::vector<std::wstring> onlyNamesLater;
+      for (size_t later = i + 1; later < items.size(); ++later)
+        if (items[later].IsLicence()) onlyNamesLater.push_back(OnlyReportFilePath(items[later].path));
+      entries.push_back(DecodeOne(item.path, autoSave, written, onlyNamesLater, host, tools));
+    }
   }
   return entries;
 }
 
 void RunLicences(const std::vector<LicenceItem>& items, LicenceHost& host, const LicenceTools& tools) {
-  if (items.size() == 1 && !items.front().emptyFolder) {
+  if (items.size() == 1 && items.front().IsLicence()) {
     host.Choose(items.front().path);
     DecodeLicense(host, tools);
     return;
@@ -61,7 +81,7 @@ void RunLicences(const std::vector<LicenceItem>& items, LicenceHost& host, const
   const bool autoSave = host.AutoSave();
   // The buttons as "Open" leaves them; the path label then follows the run.
   for (const LicenceItem& item : items)
-    if (!item.emptyFolder) {
+    if (item.IsLicence()) {
       host.Choose(item.path);
       break;
     }

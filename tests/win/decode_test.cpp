@@ -11,6 +11,7 @@
 #include "actions/DecodeLicense.h"
 #include "core/Error.h"
 #include "core/Paths.h"
+#include "actions/LicenceRun.h"
 #include "core/Report.h"
 #include "system/ToolsFolder.h"
 
@@ -203,6 +204,13 @@ TEST(DecodeLicense, NothingDecodedIsAFailureThatKeepsTheEarlierReportFile) {
       {"the list output passes the cap", [](Machine& m) { return m.AddLicence(L"shop.lic"); }, {10s, 20}},
       {"only the info output passes the cap", [](Machine& m) { return m.AddLicence(L"shop.lic"); }, {10s, 200}},
       {"the licence was deleted after Open", [](Machine& m) { return m.licences + L"\\gone.lic"; }, {}},
+      {"license info fails: its name holds what the ANSI code page cannot carry",
+       [](Machine& m) {
+         const std::wstring path = m.licences + L"\\wide.lic";
+         WriteBytes(path, "orvandel-standin-licence/1\npin: 12\xE6\x97\xA5" "34\nnumber: 5\nOwner: x\n");
+         return path;
+       },
+       {}},
       {"a name the copy cannot take: it ends in a dot",
        [](Machine& m) {
          const std::wstring path = m.licences + L"\\dotted.lic.";
@@ -317,4 +325,139 @@ TEST(DecodeLicense, AReportThatCannotBeSavedRaisesTheCreateErrorAfterEnablingSav
   EXPECT_EQ(enabled, 1) << "SaveResult stays enabled";
   EXPECT_EQ(pane.Text().find(AutoSaveLine(L"")), std::wstring::npos) << "no auto-save line after a failed save";
   EXPECT_NE(pane.Text().find(L"7654321-800012345"), std::wstring::npos) << "the report stays in the pane";
+}
+
+TEST(DecodeLicense, APathThatNamesNoLicenceFileFailsAloneAndLeavesTheTools) {
+  Machine machine;
+  const std::wstring java = machine.licences + L"\\java";
+  WriteBytes(java, ReadBytes(SourcePath(L"samples\\shop.lic")));
+  const std::wstring dots = machine.licences + L"\\...";
+  struct Case {
+    const char* label;
+    std::wstring path;
+  } cases[] = {
+      {"a folder with its trailing backslash", machine.licences + L"\\"},
+      {"a folder", machine.licences},
+      {"a missing file", machine.licences + L"\\missing.lic"},
+      {"a missing drive", L"Q:\\shop.lic"},
+      {"a licence file named like a tools folder", java},
+      {"the same in another case, with a trailing dot", machine.licences + L"\\RING."},
+      {"a name of dots only", dots},
+  };
+  const std::wstring shop = machine.AddLicence(L"shop.lic");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const DecodeRun bad(machine, c.path, true);
+    EXPECT_FALSE(bad.succeeded);
+    EXPECT_EQ(Utf8(bad.pane.Text()), Utf8(DecodingErrorText(FileNameOf(c.path), settings::kContactEmail) + L"\r\n"));
+    for (const wchar_t* tools : {L"java\\bin\\java.exe", L"ring", L"license-tools"})
+      EXPECT_TRUE(Exists(machine.WorkingFolder() + tools)) << "the working folder's tools stay: " << Utf8(tools);
+    const DecodeRun next(machine, shop, false);
+    EXPECT_TRUE(next.succeeded) << "the next licence is decoded";
+  }
+}
+
+TEST(DecodeLicense, ALeftoverCopyThatIsHeldOpenFailsTheNextDecodeInsteadOfLendingItsData) {
+  Machine machine;
+  const std::wstring leftover = machine.WorkingFolder() + L"a-first.lic";
+  CopyFileW(SourcePath(L"samples\\seven.lic").c_str(), leftover.c_str(), FALSE);
+  // As a tool stopped by the limit still holds the copy of the decode before.
+  const HANDLE held = CreateFileW(leftover.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const std::wstring shop = machine.AddLicence(L"shop.lic");
+  {
+    const DecodeRun run(machine, shop, true);
+    EXPECT_FALSE(run.succeeded);
+    EXPECT_EQ(run.pane.Text().find(L"765"), std::wstring::npos) << "never the held licence's PIN";
+    EXPECT_FALSE(Exists(ReportFilePath(shop)));
+    EXPECT_EQ(FilesAtTop(machine.WorkingFolder()), std::vector<std::wstring>{L"a-first.lic"})
+        << "this licence's copy goes, the held one stays";
+  }
+  CloseHandle(held);
+  const DecodeRun after(machine, shop, false);
+  EXPECT_TRUE(after.succeeded) << "once let go, the leftover goes and the licence is its own";
+  EXPECT_NE(after.pane.Text().find(PinLine(L"123-456-789-012-345")), std::wstring::npos);
+}
+
+TEST(LicenceRun, EachLicenceOfARunKeepsItsOwnReportFile) {
+  struct Step {
+    std::wstring sample, as;
+    std::wstring reportName;  // empty: not saved, a failure
+  };
+  struct Case {
+    const char* label;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"a name that shares the base name",
+       {{L"shop.lic", L"shop.lic", L"shop_DECODE_INFO.txt"},
+        {L"seven.lic", L"shop.2024.lic", L"shop.2024_DECODE_INFO.txt"}}},
+      {"in a folder's order: the longer name leaves the base name to the licence with no other",
+       {{L"seven.lic", L"shop.2024.lic", L"shop.2024_DECODE_INFO.txt"},
+        {L"shop.lic", L"shop.lic", L"shop_DECODE_INFO.txt"}}},
+      {"names without a dot",
+       {{L"shop.lic", L"first", L"_DECODE_INFO.txt"}, {L"seven.lic", L"second", L"second_DECODE_INFO.txt"}}},
+      {"both names taken",
+       {{L"shop.lic", L"tiny.lic", L"tiny_DECODE_INFO.txt"},
+        {L"seven.lic", L"tiny.x.lic", L"tiny.x_DECODE_INFO.txt"},
+        {L"shop.lic", L"tiny.x", L""}}},
+      {"a failed licence writes nothing, so the next takes the name",
+       {{L"broken.lic", L"shop.lic", L""}, {L"seven.lic", L"shop.old.lic", L"shop_DECODE_INFO.txt"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Machine machine;
+    std::vector<LicenceItem> items;
+    for (const Step& step : c.steps) items.push_back({machine.AddLicence(step.sample, step.as)});
+    TestHost host;
+    const std::vector<BatchEntry> entries = DecodeLicenceBatch(items, true, host, machine.Tools());
+    ASSERT_EQ(entries.size(), c.steps.size());
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      SCOPED_TRACE(Utf8(step.as));
+      EXPECT_EQ(entries[i].decoded.has_value(), !step.reportName.empty());
+      if (step.reportName.empty()) continue;
+      const std::string report = ReadBytes(machine.licences + L"\\" + step.reportName);
+      EXPECT_NE(report.find(Cp1251(Utf8(PinLine(GroupPin(entries[i].decoded->pin))))), std::string::npos)
+          << "the file holds this licence's own report";
+    }
+    if (c.steps.back().as == L"tiny.x") {
+      EXPECT_EQ(Utf8(OverviewLine(entries.back())),
+                Utf8(L"   tiny.x - отчёт не сохранён: файл tiny_DECODE_INFO.txt уже занят отчётом другой лицензии"))
+          << "the overview says why";
+    }
+  }
+}
+
+TEST(ReportPane, AReportIsReplacedWholeOrNotAtAll) {
+  ScratchFolder folder(L"save");
+  const std::wstring path = folder / L"shop_DECODE_INFO.txt";
+  TextReportPane pane;
+  pane.AppendLine(L"Регистрационный номер");
+  WriteBytes(path, "the earlier report");
+  pane.Save(path);
+  EXPECT_EQ(ReadBytes(path), Cp1251("Регистрационный номер\r\n"));
+
+  WriteBytes(path, "the earlier report");
+  // Held by another program that lets nobody write it (a read-only file is no obstacle to
+  // Wine's root user, so this stands for both).
+  const HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  try {
+    pane.Save(path);
+    ADD_FAILURE() << "a report that cannot be written is not replaced";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(Utf8(e.Message()).rfind("Cannot create file \"" + Utf8(path) + "\". ", 0), 0u) << Utf8(e.Message());
+  }
+  CloseHandle(held);
+  EXPECT_EQ(ReadBytes(path), "the earlier report");
+  EXPECT_EQ(FilesAtTop(folder.Path() + L"\\"), std::vector<std::wstring>{L"shop_DECODE_INFO.txt"})
+      << "nothing is left beside it";
+
+  try {
+    pane.Save(folder / L"missing\\r.txt");
+    ADD_FAILURE() << "a missing folder cannot hold a report";
+  } catch (const EFCreateError& e) {
+    EXPECT_NE(Utf8(e.Message()).find(Utf8(folder / L"missing\\r.txt") + "\". "), std::string::npos)
+        << "the report's own path, not the one beside it: " << Utf8(e.Message());
+  }
 }
