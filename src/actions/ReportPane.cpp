@@ -13,8 +13,8 @@ void ReportPane::Save(const std::wstring& path) const {
   // Written beside and renamed into place: a failure midway never leaves an earlier report
   // half-written. The temporary name is this process's own.
   const std::wstring beside = path + L".orvandel-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
-  // A report that could not be written in place (read-only, locked, a folder) is not
-  // replaced by the rename either; Wine's rename would replace a read-only one.
+  // A report that could not be written in place (locked, read-only, a folder) is not
+  // replaced by the rename either: the error stays the one the write in place gave.
   const HANDLE existing =
       CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
