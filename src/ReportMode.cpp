@@ -3,15 +3,21 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
-#include "actions/OpenLicences.h"
+#include "actions/LicenceRun.h"
 #include "core/Error.h"
 #include "gui/Application.h"
+#include "gui/ProcessorFault.h"
 #include "system/Console.h"
 #include "system/Deploy.h"
 #include "system/LicencePaths.h"
+#include "system/ToolsFolder.h"
 #include "uSplashScreen.h"
+#ifdef ORVANDEL_TEST_FAULTS
+#include "TestFaults.h"  // the deliberately faulting build of the end-to-end tests only
+#endif
 
 namespace orv {
 namespace {
@@ -34,13 +40,38 @@ void Deploy(const BaseLocations& at) {
   splash->Close();
 }
 
-int Decode(const std::vector<LicenceItem>& items, const ParentConsole& console) {
-  TextReportPane pane;
-  BatchHooks hooks;
-  hooks.decoding = [](const std::wstring&) {};
-  hooks.decode = DecodeHooks{[] { App().ProcessMessages(); }, nullptr, [] {}};
-  hooks.failed = [&](const std::exception_ptr& error) { console.ErrorLine(Described(error)); };
-  const std::vector<BatchEntry> entries = DecodeLicenceBatch(items, true, pane, hooks);
+// The decode path's host without a window: the reports only go to their files, and what
+// fails goes to the console.
+class ConsoleHost : public LicenceHost {
+ public:
+  explicit ConsoleHost(const ParentConsole& console) : console_(console) {}
+  ReportPane& Pane() override { return pane_; }
+  void ProcessMessages() override { App().ProcessMessages(); }
+  std::wstring ChosenLicence() override { return {}; }
+  bool AutoSave() override { return true; }
+  void Choose(const std::wstring&) override {}
+  void Decoding(const std::wstring&) override {}
+  void ReportComplete() override {}
+  void LicenceFailed(const std::exception_ptr& error) override {
+    // A processor fault is no licence's failure: it ends the run.
+    try {
+      std::rethrow_exception(error);
+    } catch (const EProcessorFault&) {
+      throw;
+    } catch (...) {
+      console_.ErrorLine(Described(error));
+    }
+  }
+
+ private:
+  const ParentConsole& console_;
+  TextReportPane pane_;
+};
+
+int Decode(const std::vector<LicenceItem>& items, const BaseLocations& at, const ParentConsole& console) {
+  ConsoleHost host(console);
+  const std::vector<BatchEntry> entries =
+      DecodeLicenceBatch(items, host.AutoSave(), host, {ToolsWorkingFolder(at.tempFolder)});
   for (const BatchEntry& entry : entries) console.Line(OverviewLine(entry));
   const bool all =
       std::all_of(entries.begin(), entries.end(), [](const BatchEntry& e) { return e.decoded.has_value(); });
@@ -56,7 +87,8 @@ std::size_t Licences(const std::vector<LicenceItem>& items) {
 std::vector<LicenceItem> PresentLicences(const std::vector<LicenceItem>& items, const ParentConsole& console) {
   std::vector<LicenceItem> present;
   for (const LicenceItem& item : items) {
-    if (item.emptyFolder) console.ErrorLine(NoLicenceInFolderText(item.path));
+    if (item.refused) console.ErrorLine(RefusedPathText(item.path));
+    else if (item.emptyFolder) console.ErrorLine(NoLicenceInFolderText(item.path));
     else if (GetFileAttributesW(item.path.c_str()) == INVALID_FILE_ATTRIBUTES)
       console.ErrorLine(L"Нет файла лицензии " + item.path + L".");
     else present.push_back(item);
@@ -82,6 +114,16 @@ int ReportWithoutWindow(const std::vector<std::wstring>& paths, bool anotherInst
   }
   const bool someMissing = items.size() < Licences(named);
   const BaseLocations at = TakeBaseLocations();
+  // A fault in a module of others (7z.dll, a system library) cannot be unwound: said, the
+  // machine restored where deployment got that far, and exit code 2. Kept by value: a fault
+  // may come on another thread, or after this function.
+  const auto deployed = std::make_shared<std::atomic<bool>>(false);
+  ReportUnhandledFaultsWithoutBox(
+      [console, at, deployed](const std::exception_ptr& error) {
+        console.ErrorLine(Described(error));
+        if (*deployed) RemoveTools(at);
+      },
+      kNothingDone);
   try {
     Deploy(at);
   } catch (...) {
@@ -90,9 +132,16 @@ int ReportWithoutWindow(const std::vector<std::wstring>& paths, bool anotherInst
     console.ErrorLine(Described(std::current_exception()));
     return kNothingDone;
   }
+  *deployed = true;
   int code = kSomeFailed;
   try {
-    code = std::max(Decode(items, console), someMissing ? kSomeFailed : kAllDecoded);
+#ifdef ORVANDEL_TEST_FAULTS
+    test::FaultPoint(L"report");
+#endif
+    code = std::max(Decode(items, at, console), someMissing ? kSomeFailed : kAllDecoded);
+  } catch (const EProcessorFault&) {
+    console.ErrorLine(Described(std::current_exception()));
+    code = kNothingDone;
   } catch (...) {
     console.ErrorLine(Described(std::current_exception()));
   }

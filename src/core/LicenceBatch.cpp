@@ -32,6 +32,7 @@ std::vector<std::wstring> LicenceFilesInOrder(std::vector<std::wstring> names) {
 }
 
 std::wstring OverviewLine(const BatchEntry& entry) {
+  if (!entry.decoded && !entry.failure.empty()) return L"   " + entry.fileName + L" - " + entry.failure;
   if (!entry.decoded) return L"   " + entry.fileName + L" - не декодирован";
   return L"   " + entry.fileName + L" - PIN-код " + GroupPin(entry.decoded->pin) +
          L", регистрационный номер " + entry.decoded->registrationNumber;
@@ -42,6 +43,22 @@ std::wstring OverviewText(const std::vector<BatchEntry>& entries) {
       std::wstring(kCrLf) + L"Итог по файлам лицензий (" + std::to_wstring(entries.size()) + L"):";
   for (const BatchEntry& entry : entries) text += std::wstring(kCrLf) + OverviewLine(entry);
   return text;
+}
+
+std::wstring ReportNamesTakenText(std::wstring_view firstName, std::wstring_view secondName) {
+  if (EqualsIgnoringCase(firstName, secondName))
+    return L"отчёт не сохранён: файл " + std::wstring(firstName) + L" уже занят отчётом другой лицензии";
+  return L"отчёт не сохранён: файлы " + std::wstring(firstName) + L" и " + std::wstring(secondName) +
+         L" уже заняты отчётами других лицензий";
+}
+
+std::wstring RefusedPathText(std::wstring_view path) {
+  std::wstring shown(path);
+  for (wchar_t& c : shown)
+    if (c < 0x20) c = L'?';
+  return L"Путь " + shown +
+         L" не принят: нужен полный путь к файлу или папке (X:\\... или \\\\сервер\\...) "
+         L"без подстановочных знаков, потоков и имён устройств.";
 }
 
 std::wstring NoLicenceInFolderText(std::wstring_view folder) {

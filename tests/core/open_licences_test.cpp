@@ -5,7 +5,6 @@
 #include "core/CommandLine.h"
 #include "core/HandOver.h"
 #include "core/LicenceBatch.h"
-#include "core/LicenceQueue.h"
 
 using namespace orv;
 
@@ -95,9 +94,8 @@ TEST(HandOver, WhatASecondStartSendsComesBackWhole) {
   EXPECT_EQ(DecodeHandOver(kHandOverTag, bytes.data(), bytes.size()), std::optional<Paths>(paths));
 }
 
-TEST(HandOver, AnythingButFullPathsInTheAgreedFormIsRefusedWhole) {
-  const auto bytesOf = [](const Paths& paths) { return EncodeHandOver(paths); };
-  const std::vector<unsigned char> good = bytesOf({L"C:\\a.lic"});
+TEST(HandOver, AMalformedMessageIsRefusedWhole) {
+  const std::vector<unsigned char> good = EncodeHandOver({L"C:\\a.lic"});
   struct Case {
     const char* what;
     std::uintptr_t tag;
@@ -107,17 +105,7 @@ TEST(HandOver, AnythingButFullPathsInTheAgreedFormIsRefusedWhole) {
       {"no data", kHandOverTag, {}},
       {"an odd size", kHandOverTag, std::vector<unsigned char>(good.begin(), good.end() - 1)},
       {"the last path not ended", kHandOverTag, std::vector<unsigned char>(good.begin(), good.end() - 2)},
-      {"an empty path", kHandOverTag, bytesOf({L"C:\\a.lic", L""})},
-      {"a relative path", kHandOverTag, bytesOf({L"a.lic"})},
-      {"a drive-relative path", kHandOverTag, bytesOf({L"C:a.lic"})},
-      {"a rooted path without drive", kHandOverTag, bytesOf({L"\\a.lic"})},
-      {"a device path", kHandOverTag, bytesOf({L"\\\\.\\PhysicalDrive0"})},
-      {"a long-path prefix", kHandOverTag, bytesOf({L"\\\\?\\C:\\a.lic"})},
-      {"a wildcard", kHandOverTag, bytesOf({L"C:\\*.lic"})},
-      {"a stream", kHandOverTag, bytesOf({L"C:\\a.lic:hidden"})},
-      {"a control character", kHandOverTag, bytesOf({L"C:\\a\nb.lic"})},
-      {"a path beyond the longest", kHandOverTag, bytesOf({L"C:\\" + std::wstring(kMaxPathLength, L'a')})},
-      {"more than the limit", kHandOverTag, bytesOf(Paths(kMaxHandOverBytes / 20 + 1, L"C:\\licence.lic"))},
+      {"more than the limit", kHandOverTag, EncodeHandOver(Paths(kMaxHandOverBytes / 20 + 1, L"C:\\licence.lic"))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -126,62 +114,36 @@ TEST(HandOver, AnythingButFullPathsInTheAgreedFormIsRefusedWhole) {
   EXPECT_EQ(DecodeHandOver(kHandOverTag, nullptr, 4), std::nullopt);
 }
 
-TEST(LicenceQueue, HandingsThatArriveDuringARunWaitForItsEnd) {
-  std::vector<std::string> log;
-  int wakes = 0;
-  LicenceQueue* self = nullptr;
-  LicenceQueue queue(
-      [&](const Paths& paths) {
-        log.push_back("start " + Narrow(paths.front()));
-        // The run's message processing lets another handing in, and the wake it asks for.
-        if (paths.front() == L"first") {
-          self->Add({L"second"});
-          self->RunPending();
-        }
-        log.push_back("end " + Narrow(paths.front()));
-      },
-      [&] { ++wakes; });
-  self = &queue;
-
-  queue.Add({L"first"});
-  EXPECT_EQ(wakes, 1) << "a handing asks for a run later, it does not run at once";
-  EXPECT_TRUE(log.empty());
-  queue.RunPending();
-  EXPECT_EQ(log, (std::vector<std::string>{"start first", "end first", "start second", "end second"}))
-      << "the second run starts after the first has ended, never inside it";
-  EXPECT_FALSE(queue.Busy());
-}
-
-TEST(LicenceQueue, NothingStartsWhileAnotherActionHoldsItAndWhatCameRunsAfter) {
-  Paths ran;
-  int wakes = 0;
-  LicenceQueue queue([&](const Paths& paths) { ran.insert(ran.end(), paths.begin(), paths.end()); },
-                     [&] { ++wakes; });
-  {
-    const LicenceQueue::Hold decoding(queue);
-    queue.Add({L"a"});
-    queue.RunPending();
-    EXPECT_TRUE(ran.empty()) << "a handing during another action does not run inside it";
+TEST(HandOver, AWellFormedMessageKeepsEveryPathAndOnlyPlainFullPathsPassTheCheck) {
+  struct Case {
+    const char* what;
+    std::wstring path;
+    bool plain;
+  } cases[] = {
+      {"a drive path", L"C:\\Лицензии\\a.lic", true},
+      {"a share", L"\\\\srv\\share\\a.lic", true},
+      {"an empty path", L"", false},
+      {"a relative path", L"a.lic", false},
+      {"a drive-relative path", L"C:a.lic", false},
+      {"a rooted path without drive", L"\\a.lic", false},
+      {"a device path", L"\\\\.\\PhysicalDrive0", false},
+      {"a pipe", L"\\\\.\\pipe\\x", false},
+      {"a long-path prefix", L"\\\\?\\C:\\a.lic", false},
+      {"a wildcard", L"C:\\*.lic", false},
+      {"a stream", L"C:\\a.lic:hidden", false},
+      {"a control character", L"C:\\a\nb.lic", false},
+      {"a path beyond the longest", L"C:\\" + std::wstring(kMaxPathLength, L'a'), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Paths sent = {L"D:\\good.lic", c.path};
+    const std::vector<unsigned char> bytes = EncodeHandOver(sent);
+    EXPECT_EQ(DecodeHandOver(kHandOverTag, bytes.data(), bytes.size()), std::optional<Paths>(sent))
+        << "one bad path does not refuse the others";
+    EXPECT_EQ(IsPlainFullPath(c.path), c.plain);
   }
-  EXPECT_EQ(wakes, 2) << "the end of the action asks again for what waits";
-  queue.RunPending();
-  EXPECT_EQ(ran, Paths{L"a"});
 }
 
-TEST(LicenceQueue, ARunThatRaisesLeavesTheRestWaitingAndTheQueueFree) {
-  Paths ran;
-  int wakes = 0;
-  LicenceQueue queue(
-      [&](const Paths& paths) {
-        if (paths.front() == L"bad") throw std::runtime_error("cannot create file");
-        ran.push_back(paths.front());
-      },
-      [&] { ++wakes; });
-  queue.Add({L"bad"});
-  queue.Add({L"good"});
-  EXPECT_THROW(queue.RunPending(), std::runtime_error);
-  EXPECT_FALSE(queue.Busy());
-  EXPECT_EQ(wakes, 3) << "what is left asks for another run";
-  queue.RunPending();
-  EXPECT_EQ(ran, Paths{L"good"});
+TEST(LicenceBatch, ARefusedPathIsShownWithoutItsControlCharacters) {
+  EXPECT_EQ(RefusedPathText(L"C:\\a\nb").find(L"C:\\a?b"), 5u);
 }

@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "BuildSettings.h"
+#include "TestHost.h"
 #include "TestSupport.h"
 #include "actions/DecodeLicense.h"
 #include "core/Error.h"
 #include "core/Paths.h"
+#include "actions/LicenceRun.h"
 #include "core/Report.h"
+#include "system/ToolsFolder.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -31,6 +34,10 @@ struct Machine {
     while (!t.empty() && t.back() == L'\\') t.pop_back();
     return t + L"\\tmp-1voro\\";
   }
+  // As the window forms it from the temporary folder kept at start-up.
+  LicenceTools Tools(const CommandLimits& limits = {}) const {
+    return {ToolsWorkingFolder(WithTrailingBackslash(temp)), limits};
+  }
   std::wstring AddLicence(const std::wstring& sample, const std::wstring& as = L"") {
     const std::wstring path = licences + L"\\" + (as.empty() ? sample : as);
     CopyFileW(SourcePath(L"samples\\" + sample).c_str(), path.c_str(), FALSE);
@@ -41,30 +48,21 @@ struct Machine {
   ScopedEnv tempEnv, allUsersEnv;
 };
 
-struct DecodeRun {
-  bool succeeded = false;
-  int processed = 0;
-  int enabled = 0;
-  std::wstring paneAtProcessing = L"not called";
-  TextReportPane pane;
-};
-
 // One decode as the window runs it; `duringProcessing` acts as a click handled in the
 // decode's message processing.
-DecodeRun Decode(const std::wstring& path, bool autoSave, const CommandLimits& limits = {},
-                 const std::function<void(DecodeInputs&)>& duringProcessing = {}) {
-  DecodeRun run;
-  DecodeInputs inputs{path, autoSave};
-  run.pane.AppendLine(L"earlier report");
-  DecodeHooks hooks{[&] {
-                      ++run.processed;
-                      run.paneAtProcessing = run.pane.Text();
-                      if (duringProcessing) duringProcessing(inputs);
-                    },
-                    [&] { return inputs; }, [&] { ++run.enabled; }};
-  run.succeeded = DecodeLicense(run.pane, hooks, limits);
-  return run;
-}
+struct DecodeRun {
+  DecodeRun(const Machine& machine, const std::wstring& path, bool autoSave, const CommandLimits& limits = {},
+            std::function<void(TestHost&)> duringProcessing = {}) {
+    host.chosen = path;
+    host.autoSave = autoSave;
+    host.pane.AppendLine(L"earlier report");
+    if (duringProcessing) host.duringProcessing = [this, duringProcessing] { duringProcessing(host); };
+    succeeded = DecodeLicense(host, machine.Tools(limits));
+  }
+  TestHost host;
+  const TextReportPane& pane = host.pane;
+  bool succeeded = false;
+};
 
 // The plain files at the top of the working folder: licence copies, nothing else.
 std::vector<std::wstring> FilesAtTop(const std::wstring& folder) {
@@ -114,7 +112,7 @@ TEST(DecodeLicense, GoodSamplesGiveTheExactReportAndItsAutoSavedFile) {
     SCOPED_TRACE(Utf8(c.sample));
     Machine machine;
     const std::wstring licence = machine.AddLicence(c.sample);
-    const DecodeRun run = Decode(licence, true);
+    const DecodeRun run(machine, licence, true);
 
     const std::wstring pane = run.pane.Text();
     const std::wstring reportPath = machine.licences + L"\\" + c.sample.substr(0, c.sample.find(L'.')) +
@@ -123,9 +121,9 @@ TEST(DecodeLicense, GoodSamplesGiveTheExactReportAndItsAutoSavedFile) {
     EXPECT_EQ(Utf8(pane), Utf8(report + AutoSaveLine(reportPath) + L"\r\n"));
     EXPECT_EQ(ReadBytes(reportPath), Cp1251(Utf8(report))) << "the file holds the report without the auto-save line";
     EXPECT_TRUE(run.succeeded);
-    EXPECT_EQ(run.enabled, 1) << "SaveResult is enabled after a successful decode";
-    EXPECT_EQ(run.processed, 1);
-    EXPECT_EQ(run.paneAtProcessing, L"") << "messages are processed once, right after the clear";
+    EXPECT_EQ(run.host.completed, 1) << "SaveResult is enabled after a successful decode";
+    EXPECT_EQ(run.host.processed, 1);
+    EXPECT_EQ(run.host.paneAtProcessing, L"") << "messages are processed once, right after the clear";
     EXPECT_FALSE(Exists(machine.WorkingFolder() + c.sample)) << "the licence copy is deleted";
   }
 }
@@ -153,7 +151,7 @@ TEST(DecodeLicense, EachDecodeSeesOnlyItsOwnLicenceWhateverWasLeftBefore) {
       CopyFileW(SourcePath(L"samples\\shop.lic").c_str(), stray.c_str(), FALSE);
       SetFileAttributesW(stray.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
     }
-    const DecodeRun run = Decode(licence, false);
+    const DecodeRun run(machine, licence, false);
     const std::wstring pane = run.pane.Text();
     if (step.grouped.empty()) {
       EXPECT_FALSE(run.succeeded);
@@ -206,6 +204,13 @@ TEST(DecodeLicense, NothingDecodedIsAFailureThatKeepsTheEarlierReportFile) {
       {"the list output passes the cap", [](Machine& m) { return m.AddLicence(L"shop.lic"); }, {10s, 20}},
       {"only the info output passes the cap", [](Machine& m) { return m.AddLicence(L"shop.lic"); }, {10s, 200}},
       {"the licence was deleted after Open", [](Machine& m) { return m.licences + L"\\gone.lic"; }, {}},
+      {"license info fails: its name holds what the ANSI code page cannot carry",
+       [](Machine& m) {
+         const std::wstring path = m.licences + L"\\wide.lic";
+         WriteBytes(path, "orvandel-standin-licence/1\npin: 12\xE6\x97\xA5" "34\nnumber: 5\nOwner: x\n");
+         return path;
+       },
+       {}},
       {"a name the copy cannot take: it ends in a dot",
        [](Machine& m) {
          const std::wstring path = m.licences + L"\\dotted.lic.";
@@ -220,13 +225,13 @@ TEST(DecodeLicense, NothingDecodedIsAFailureThatKeepsTheEarlierReportFile) {
     const std::wstring licence = c.arrange(machine);
     const std::wstring reportPath = ReportFilePath(licence);
     WriteBytes(reportPath, "the good report of an earlier run");
-    const DecodeRun run = Decode(licence, true, c.limits);
+    const DecodeRun run(machine, licence, true, c.limits);
     SetEnvironmentVariableW(L"ORVANDEL_STANDIN_DELAY_MS", nullptr);
 
     EXPECT_FALSE(run.succeeded);
     EXPECT_EQ(Utf8(run.pane.Text()), Utf8(DecodingErrorText(FileNameOf(licence), settings::kContactEmail) + L"\r\n"))
         << "an empty licence name is the decoding error";
-    EXPECT_EQ(run.enabled, 0) << "SaveResult keeps its state";
+    EXPECT_EQ(run.host.completed, 0) << "SaveResult keeps its state";
     EXPECT_EQ(ReadBytes(reportPath), "the good report of an earlier run") << "no report file is written";
     EXPECT_TRUE(FilesAtTop(machine.WorkingFolder()).empty()) << "the copy goes after a failure too";
   }
@@ -236,7 +241,7 @@ TEST(DecodeLicense, TheJavaOptionVariablesDoNotReachTheTools) {
   const ScopedEnv tool(L"JAVA_TOOL_OPTIONS", L"-Dfile.encoding=UTF-8");
   const ScopedEnv options(L"_JAVA_OPTIONS", L"-Xmx64m (managed)");
   Machine machine;
-  const DecodeRun run = Decode(machine.AddLicence(L"shop.lic"), false);
+  const DecodeRun run(machine, machine.AddLicence(L"shop.lic"), false);
   EXPECT_EQ(Utf8(run.pane.Text()), Utf8(Report(L"123-456-789-012-345", L"8100123456", kShopInfo)));
 }
 
@@ -244,8 +249,9 @@ TEST(DecodeLicense, TheInputsAreReadAfterTheMessageProcessing) {
   Machine machine;
   const std::wstring shop = machine.AddLicence(L"shop.lic"), seven = machine.AddLicence(L"seven.lic");
   // A new Open and a click on the auto-save box, handled while the decode processes messages.
-  const DecodeRun run = Decode(shop, true, {}, [&](DecodeInputs& inputs) {
-    inputs = {seven, false};
+  const DecodeRun run(machine, shop, true, {}, [&](TestHost& host) {
+    host.chosen = seven;
+    host.autoSave = false;
   });
   EXPECT_TRUE(run.succeeded);
   EXPECT_NE(run.pane.Text().find(PinLine(L"765-432-1")), std::wstring::npos) << "the licence chosen last is decoded";
@@ -256,17 +262,17 @@ TEST(DecodeLicense, TheInputsAreReadAfterTheMessageProcessing) {
 
 TEST(DecodeLicense, WithNoLicenceChosenItDoesNothing) {
   Machine machine;
-  const DecodeRun run = Decode(L"", true);
+  const DecodeRun run(machine, L"", true);
   EXPECT_FALSE(run.succeeded);
-  EXPECT_EQ(run.processed, 0);
-  EXPECT_EQ(run.enabled, 0);
+  EXPECT_EQ(run.host.processed, 0);
+  EXPECT_EQ(run.host.completed, 0);
   EXPECT_EQ(run.pane.Text(), L"earlier report\r\n") << "the pane is left as it was";
   EXPECT_FALSE(Exists(L"\\_DECODE_INFO.txt")) << "nothing is written at the root of the drive";
 }
 
 TEST(DecodeLicense, TempWithABlankAndATrailingBackslashStillReachesTheTools) {
   Machine machine(L"Temp Folder\\");
-  const DecodeRun run = Decode(machine.AddLicence(L"shop.lic"), false);
+  const DecodeRun run(machine, machine.AddLicence(L"shop.lic"), false);
   EXPECT_EQ(Utf8(run.pane.Text()), Utf8(Report(L"123-456-789-012-345", L"8100123456", kShopInfo)));
 }
 
@@ -281,7 +287,7 @@ TEST(DecodeLicense, PathsTheAnsiCodePageCannotWriteReachTheToolsInTheirShortForm
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     Machine machine(c.tempName);
-    const DecodeRun run = Decode(machine.AddLicence(L"shop.lic", c.licenceName), true);
+    const DecodeRun run(machine, machine.AddLicence(L"shop.lic", c.licenceName), true);
     const std::wstring reportPath = ReportFilePath(machine.licences + L"\\" + c.licenceName);
     EXPECT_EQ(Utf8(run.pane.Text()),
               Utf8(Report(L"123-456-789-012-345", L"8100123456", kShopInfo) + AutoSaveLine(reportPath) + L"\r\n"));
@@ -293,7 +299,7 @@ TEST(DecodeLicense, LicenceNamesWithBlanksAndQuotesReachInfoUnchanged) {
   Machine machine;
   const std::wstring licence = machine.licences + L"\\quoted.lic";
   WriteBytes(licence, "orvandel-standin-licence/1\npin: 12 \"3\\\" 4\nnumber: 5 \\\\ 6\nOwner: quoted\n");
-  const DecodeRun run = Decode(licence, false);
+  const DecodeRun run(machine, licence, false);
   EXPECT_EQ(Utf8(run.pane.Text()),
             Utf8(Report(L"12 -\"3\\-\" 4", L"5 \\\\ 6",
                         L"Регистрационная информация лицензии 12 \"3\\\" 4-5 \\\\ 6:\r\n  Owner: quoted\r\n")));
@@ -304,10 +310,12 @@ TEST(DecodeLicense, AReportThatCannotBeSavedRaisesTheCreateErrorAfterEnablingSav
   const std::wstring licence = machine.AddLicence(L"seven.lic");
   // A folder in the way of the report file makes its creation fail.
   CreateDirectoryW((machine.licences + L"\\seven_DECODE_INFO.txt").c_str(), nullptr);
-  TextReportPane pane;
-  int enabled = 0;
+  TestHost host;
+  host.chosen = licence;
+  const TextReportPane& pane = host.pane;
+  const int& enabled = host.completed;
   try {
-    DecodeLicense(pane, {[] {}, [&] { return DecodeInputs{licence, true}; }, [&] { ++enabled; }});
+    DecodeLicense(host, machine.Tools());
     FAIL() << "the save must fail";
   } catch (const EFCreateError& e) {
     EXPECT_EQ(Utf8(e.Message()).rfind("Cannot create file \"" + Utf8(machine.licences) + "\\seven_DECODE_INFO.txt\". ", 0), 0u)
@@ -317,4 +325,139 @@ TEST(DecodeLicense, AReportThatCannotBeSavedRaisesTheCreateErrorAfterEnablingSav
   EXPECT_EQ(enabled, 1) << "SaveResult stays enabled";
   EXPECT_EQ(pane.Text().find(AutoSaveLine(L"")), std::wstring::npos) << "no auto-save line after a failed save";
   EXPECT_NE(pane.Text().find(L"7654321-800012345"), std::wstring::npos) << "the report stays in the pane";
+}
+
+TEST(DecodeLicense, APathThatNamesNoLicenceFileFailsAloneAndLeavesTheTools) {
+  Machine machine;
+  const std::wstring java = machine.licences + L"\\java";
+  WriteBytes(java, ReadBytes(SourcePath(L"samples\\shop.lic")));
+  const std::wstring dots = machine.licences + L"\\...";
+  struct Case {
+    const char* label;
+    std::wstring path;
+  } cases[] = {
+      {"a folder with its trailing backslash", machine.licences + L"\\"},
+      {"a folder", machine.licences},
+      {"a missing file", machine.licences + L"\\missing.lic"},
+      {"a missing drive", L"Q:\\shop.lic"},
+      {"a licence file named like a tools folder", java},
+      {"the same in another case, with a trailing dot", machine.licences + L"\\RING."},
+      {"a name of dots only", dots},
+  };
+  const std::wstring shop = machine.AddLicence(L"shop.lic");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const DecodeRun bad(machine, c.path, true);
+    EXPECT_FALSE(bad.succeeded);
+    EXPECT_EQ(Utf8(bad.pane.Text()), Utf8(DecodingErrorText(FileNameOf(c.path), settings::kContactEmail) + L"\r\n"));
+    for (const wchar_t* tools : {L"java\\bin\\java.exe", L"ring", L"license-tools"})
+      EXPECT_TRUE(Exists(machine.WorkingFolder() + tools)) << "the working folder's tools stay: " << Utf8(tools);
+    const DecodeRun next(machine, shop, false);
+    EXPECT_TRUE(next.succeeded) << "the next licence is decoded";
+  }
+}
+
+TEST(DecodeLicense, ALeftoverCopyThatIsHeldOpenFailsTheNextDecodeInsteadOfLendingItsData) {
+  Machine machine;
+  const std::wstring leftover = machine.WorkingFolder() + L"a-first.lic";
+  CopyFileW(SourcePath(L"samples\\seven.lic").c_str(), leftover.c_str(), FALSE);
+  // As a tool stopped by the limit still holds the copy of the decode before.
+  const HANDLE held = CreateFileW(leftover.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const std::wstring shop = machine.AddLicence(L"shop.lic");
+  {
+    const DecodeRun run(machine, shop, true);
+    EXPECT_FALSE(run.succeeded);
+    EXPECT_EQ(run.pane.Text().find(L"765"), std::wstring::npos) << "never the held licence's PIN";
+    EXPECT_FALSE(Exists(ReportFilePath(shop)));
+    EXPECT_EQ(FilesAtTop(machine.WorkingFolder()), std::vector<std::wstring>{L"a-first.lic"})
+        << "this licence's copy goes, the held one stays";
+  }
+  CloseHandle(held);
+  const DecodeRun after(machine, shop, false);
+  EXPECT_TRUE(after.succeeded) << "once let go, the leftover goes and the licence is its own";
+  EXPECT_NE(after.pane.Text().find(PinLine(L"123-456-789-012-345")), std::wstring::npos);
+}
+
+TEST(LicenceRun, EachLicenceOfARunKeepsItsOwnReportFile) {
+  struct Step {
+    std::wstring sample, as;
+    std::wstring reportName;  // empty: not saved, a failure
+  };
+  struct Case {
+    const char* label;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"a name that shares the base name",
+       {{L"shop.lic", L"shop.lic", L"shop_DECODE_INFO.txt"},
+        {L"seven.lic", L"shop.2024.lic", L"shop.2024_DECODE_INFO.txt"}}},
+      {"in a folder's order: the longer name leaves the base name to the licence with no other",
+       {{L"seven.lic", L"shop.2024.lic", L"shop.2024_DECODE_INFO.txt"},
+        {L"shop.lic", L"shop.lic", L"shop_DECODE_INFO.txt"}}},
+      {"names without a dot",
+       {{L"shop.lic", L"first", L"_DECODE_INFO.txt"}, {L"seven.lic", L"second", L"second_DECODE_INFO.txt"}}},
+      {"both names taken",
+       {{L"shop.lic", L"tiny.lic", L"tiny_DECODE_INFO.txt"},
+        {L"seven.lic", L"tiny.x.lic", L"tiny.x_DECODE_INFO.txt"},
+        {L"shop.lic", L"tiny.x", L""}}},
+      {"a failed licence writes nothing, so the next takes the name",
+       {{L"broken.lic", L"shop.lic", L""}, {L"seven.lic", L"shop.old.lic", L"shop_DECODE_INFO.txt"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Machine machine;
+    std::vector<LicenceItem> items;
+    for (const Step& step : c.steps) items.push_back({machine.AddLicence(step.sample, step.as)});
+    TestHost host;
+    const std::vector<BatchEntry> entries = DecodeLicenceBatch(items, true, host, machine.Tools());
+    ASSERT_EQ(entries.size(), c.steps.size());
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      SCOPED_TRACE(Utf8(step.as));
+      EXPECT_EQ(entries[i].decoded.has_value(), !step.reportName.empty());
+      if (step.reportName.empty()) continue;
+      const std::string report = ReadBytes(machine.licences + L"\\" + step.reportName);
+      EXPECT_NE(report.find(Cp1251(Utf8(PinLine(GroupPin(entries[i].decoded->pin))))), std::string::npos)
+          << "the file holds this licence's own report";
+    }
+    if (c.steps.back().as == L"tiny.x") {
+      EXPECT_EQ(Utf8(OverviewLine(entries.back())),
+                Utf8(L"   tiny.x - отчёт не сохранён: файл tiny_DECODE_INFO.txt уже занят отчётом другой лицензии"))
+          << "the overview says why";
+    }
+  }
+}
+
+TEST(ReportPane, AReportIsReplacedWholeOrNotAtAll) {
+  ScratchFolder folder(L"save");
+  const std::wstring path = folder / L"shop_DECODE_INFO.txt";
+  TextReportPane pane;
+  pane.AppendLine(L"Регистрационный номер");
+  WriteBytes(path, "the earlier report");
+  pane.Save(path);
+  EXPECT_EQ(ReadBytes(path), Cp1251("Регистрационный номер\r\n"));
+
+  WriteBytes(path, "the earlier report");
+  // Held by another program that lets nobody write it (a read-only file is no obstacle to
+  // Wine's root user, so this stands for both).
+  const HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  try {
+    pane.Save(path);
+    ADD_FAILURE() << "a report that cannot be written is not replaced";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(Utf8(e.Message()).rfind("Cannot create file \"" + Utf8(path) + "\". ", 0), 0u) << Utf8(e.Message());
+  }
+  CloseHandle(held);
+  EXPECT_EQ(ReadBytes(path), "the earlier report");
+  EXPECT_EQ(FilesAtTop(folder.Path() + L"\\"), std::vector<std::wstring>{L"shop_DECODE_INFO.txt"})
+      << "nothing is left beside it";
+
+  try {
+    pane.Save(folder / L"missing\\r.txt");
+    ADD_FAILURE() << "a missing folder cannot hold a report";
+  } catch (const EFCreateError& e) {
+    EXPECT_NE(Utf8(e.Message()).find(Utf8(folder / L"missing\\r.txt") + "\". "), std::string::npos)
+        << "the report's own path, not the one beside it: " << Utf8(e.Message());
+  }
 }
