@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ReportMode.h"
@@ -54,6 +55,7 @@ int Start() {
 
   // Outside the try: the splash stays on screen, disabled, under the error box.
   std::unique_ptr<TfSplashScreen> splash;
+  std::optional<BaseLocations> deployed;
   try {
     App().Initialize();
     splash = std::make_unique<TfSplashScreen>();
@@ -65,6 +67,7 @@ int Start() {
 #endif
     const BaseLocations deployedAt = TakeBaseLocations();
     DeployTools(deployedAt, ExtractProgress);
+    deployed = deployedAt;
     fMain = &App().CreateForm<TfMain>(deployedAt);
 #ifdef ORVANDEL_TEST_FAULTS
     test::FaultPoint(L"handler");
@@ -74,6 +77,7 @@ int Start() {
     splash.reset();
     fSplashScreen = nullptr;
   } catch (...) {
+    if (deployed) RemoveTools(*deployed);  // the machine as it was before the box
     ShowStartupError(std::current_exception());
     return 1;
   }

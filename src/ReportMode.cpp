@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 #include "actions/OpenLicences.h"
 #include "core/Error.h"
@@ -11,6 +12,7 @@
 #include "system/Console.h"
 #include "system/Deploy.h"
 #include "system/LicencePaths.h"
+#include "system/RunCommand.h"
 #include "uSplashScreen.h"
 
 namespace orv {
@@ -47,19 +49,49 @@ int Decode(const std::vector<LicenceItem>& items, const ParentConsole& console) 
   return all ? kAllDecoded : kSomeFailed;
 }
 
+// Ctrl+C, a closed console, a log-off or a shut-down end the process on the handler's thread:
+// the tool that runs goes first, then the machine is restored, once, whoever gets there first.
+struct CleanUp {
+  std::mutex guard;
+  const BaseLocations* at = nullptr;
+};
+CleanUp& Pending() {
+  static CleanUp pending;
+  return pending;
+}
+
+void CleanUpOnce() {
+  const std::lock_guard lock(Pending().guard);
+  if (Pending().at) RemoveTools(*Pending().at);
+  Pending().at = nullptr;
+}
+
+BOOL WINAPI OnConsoleEnd(DWORD) {
+  {
+    const std::lock_guard lock(Pending().guard);
+    if (!Pending().at) return FALSE;
+  }
+  EndCommands();
+  CleanUpOnce();
+  ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
 std::size_t Licences(const std::vector<LicenceItem>& items) {
   return std::count_if(items.begin(), items.end(), [](const LicenceItem& i) { return !i.emptyFolder; });
 }
 
 // The licences that are there. A missing one is not handed to the tools, which would then
 // read an empty folder and find nothing wrong; it and every folder without licences are said.
-std::vector<LicenceItem> PresentLicences(const std::vector<LicenceItem>& items, const ParentConsole& console) {
+std::vector<LicenceItem> PresentLicences(const std::vector<LicenceItem>& items,
+                                         const ParentConsole& console) {
   std::vector<LicenceItem> present;
   for (const LicenceItem& item : items) {
-    if (item.emptyFolder) console.ErrorLine(NoLicenceInFolderText(item.path));
+    if (item.emptyFolder)
+      console.ErrorLine(NoLicenceInFolderText(item.path));
     else if (GetFileAttributesW(item.path.c_str()) == INVALID_FILE_ATTRIBUTES)
       console.ErrorLine(L"Нет файла лицензии " + item.path + L".");
-    else present.push_back(item);
+    else
+      present.push_back(item);
   }
   return present;
 }
@@ -82,11 +114,15 @@ int ReportWithoutWindow(const std::vector<std::wstring>& paths, bool anotherInst
   }
   const bool someMissing = items.size() < Licences(named);
   const BaseLocations at = TakeBaseLocations();
+  // During deployment the handler lets the system end the process, as a kill would (the next
+  // start recovers); a finished deployment is undone by whichever thread gets there first.
+  SetConsoleCtrlHandler(OnConsoleEnd, TRUE);
   try {
     Deploy(at);
+    const std::lock_guard lock(Pending().guard);
+    Pending().at = &at;
   } catch (...) {
-    // Left as a failed start of the window leaves it: the clean-up is only sound once
-    // deployment has taken the ring configuration over.
+    // DeployTools has undone what it did.
     console.ErrorLine(Described(std::current_exception()));
     return kNothingDone;
   }
@@ -96,7 +132,7 @@ int ReportWithoutWindow(const std::vector<std::wstring>& paths, bool anotherInst
   } catch (...) {
     console.ErrorLine(Described(std::current_exception()));
   }
-  RemoveTools(at);
+  CleanUpOnce();
   return code;
 }
 

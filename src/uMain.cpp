@@ -14,6 +14,7 @@
 #include "system/HandOver.h"
 #include "system/LicencePaths.h"
 #include "system/Resources.h"
+#include "system/RunCommand.h"
 
 namespace orv {
 
@@ -83,7 +84,12 @@ TfMain::TfMain(const BaseLocations& deployedAt)
   onShow = [this] { FormShow(); };
   onCloseQuery = [this] { return actions.CloseAllowed(); };
   onClose = [this] { FormClose(); };
-  onEndSession = [this] { RemoveToolsOnce(); };
+  // A tool that runs now holds files of the working folder: it goes first, and the decode
+  // under it ends cut short, saving nothing.
+  onEndSession = [this] {
+    EndCommands();
+    RemoveToolsOnce();
+  };
   Button2.onClick = [this] { Button2Click(); };
   Button1.onClick = [this] { Button1Click(); };
   Button4.onClick = [this] { Button4Click(); };
@@ -129,7 +135,9 @@ void TfMain::ChooseLicence(const std::wstring& path) {
 
 DecodeHooks TfMain::WindowDecodeHooks() {
   return DecodeHooks{[] { App().ProcessMessages(); },
-                     [this] { return DecodeInputs{Label1.Caption(), CheckBox1.Checked()}; },
+                     [this] {
+                       return DecodeInputs{Label1.Caption(), CheckBox1.Checked()};
+                     },
                      [this] { Button4.SetEnabled(true); }};
 }
 

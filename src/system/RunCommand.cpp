@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -151,18 +152,54 @@ class PipeReader {
   char chunk_[257];
 };
 
+// The job of the command that runs now, for EndCommands on another thread.
+struct Running {
+  std::mutex guard;
+  HANDLE job = nullptr;
+  bool ended = false;
+};
+Running& Now() {
+  static Running running;
+  return running;
+}
+
+// False once EndCommands has run: nothing is started after it.
+bool Enter(HANDLE job) {
+  const std::lock_guard lock(Now().guard);
+  if (Now().ended) return false;
+  Now().job = job;
+  return true;
+}
+
+bool Leave() {
+  const std::lock_guard lock(Now().guard);
+  Now().job = nullptr;
+  return Now().ended;
+}
+
 }  // namespace
+
+void EndCommands() {
+  const std::lock_guard lock(Now().guard);
+  Now().ended = true;
+  if (Now().job) TerminateJobObject(Now().job, 1);
+}
 
 CommandResult RunCommand(const std::wstring& commandLine, const CommandLimits& limits) {
   Handle readEnd, writeEnd;
   if (!MakePipe(readEnd, writeEnd)) return {L"", CommandEnd::NotStarted};
   Handle job(MakeKillOnCloseJob()), process;
+  if (!Enter(job.h)) return {L"", CommandEnd::NotStarted};
   const bool started = Start(commandLine, writeEnd.h, job.h, process);
   writeEnd.Close();
-  if (!started) return {L"", CommandEnd::NotStarted};
+  if (!started) {
+    Leave();
+    return {L"", CommandEnd::NotStarted};
+  }
 
   PipeReader reader(readEnd.h, limits);
   CommandResult result = reader.Read();
+  if (Leave()) result.end = CommandEnd::Ended;
   // At a limit the tree goes now; otherwise whatever is left of it goes with the job.
   if (result.CutShort()) TerminateJobObject(job.h, 1);
   return result;

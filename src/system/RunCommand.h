@@ -21,13 +21,16 @@ enum class CommandEnd {
   NotStarted,  // the program could not be started: the output is empty
   TimeLimit,   // stopped at the time limit
   OutputCap,   // stopped at the output cap
+  Ended,       // ended by EndCommands
 };
 
 struct CommandResult {
   std::wstring output;
   CommandEnd end = CommandEnd::Finished;
   // Stopped by a limit: the output is not the tool's whole answer.
-  bool CutShort() const { return end == CommandEnd::TimeLimit || end == CommandEnd::OutputCap; }
+  bool CutShort() const {
+    return end == CommandEnd::TimeLimit || end == CommandEnd::OutputCap || end == CommandEnd::Ended;
+  }
 };
 
 // Runs a complete command line with no visible window and returns everything the program
@@ -37,5 +40,9 @@ struct CommandResult {
 // output any more, or at a limit, when the whole process tree is ended and what was read is
 // returned. While it waits the windows repaint but take no input (WaitKeepingWindowsAlive).
 CommandResult RunCommand(const std::wstring& commandLine, const CommandLimits& limits = {});
+
+// For the end of the session or of the console: ends the command that runs now with all it
+// started, so that its wait returns (cut short), and starts none after it. Any thread.
+void EndCommands();
 
 }  // namespace orv
