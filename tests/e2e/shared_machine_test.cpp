@@ -1,0 +1,147 @@
+// The machine-wide ring configuration on a machine where earlier runs went wrong: another
+// build's leftover, a file that cannot be read at the close, zeros after a power cut, folders
+// start-up had to make, a lock held by a hung instance. The user's file comes back byte for byte.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "E2eSupport.h"
+
+using namespace orv;
+using namespace orv::e2e;
+using test::Utf8;
+
+namespace {
+
+const std::string kUsers = "# the user's own\r\nlicense:\r\n-   file: C:\\elsewhere\\x.jar\r\n";
+
+std::optional<std::string> ContentOf(const std::wstring& path) {
+  return test::Exists(path) ? std::optional(test::ReadBytes(path)) : std::nullopt;
+}
+
+void StartAndClose(const Machine& machine) {
+  Program program(machine.Options());
+  const HWND window = WaitMainWindow(program);
+  ASSERT_NE(window, nullptr) << "the start runs";
+  Close(window);
+  EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
+}
+
+void ExpectUsersFileBack(const Machine& machine) {
+  EXPECT_EQ(ContentOf(machine.RingConfig()), std::optional(kUsers)) << "the user's file is back, byte for byte";
+  for (const wchar_t* ours : {L".bak", L".orvandel-users"})
+    EXPECT_FALSE(test::Exists(machine.RingConfig() + ours)) << Utf8(ours) << " is gone";
+  EXPECT_FALSE(test::Exists(machine.WorkingFolder()));
+}
+
+bool HeldUnshared(const std::wstring& path) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  return file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+}  // namespace
+
+TEST(SharedMachine, WhatAKilledRunLeftOverTheUsersBackupIsNeverTakenForTheUsersFile) {
+  PrepareDriver();
+  struct Case {
+    const char* what;
+    std::string leftover;
+  } cases[] = {
+      {"another build's completed file naming a deleted folder",
+       "# ring-commands.cfg\r\n\r\nlicense:\r\n"
+       "-   file: C:\\gone\\Temp\\tmp-1voro\\license-tools\\com._1c.license.activator.ring-0.14.1-2.jar\r\n"
+       "    arch: x86\r\n    version: 0.14.1\r\n"},
+      {"zeros, as a power cut after the rename leaves it", std::string(151, '\0')},
+      {"an empty file", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine machine;
+    test::MakeFolders(machine.allUsers + L"\\1C\\1CE");
+    test::WriteBytes(machine.RingConfig(), c.leftover);
+    test::WriteBytes(machine.RingConfig() + L".bak", kUsers);
+    Program program(machine.Options());
+    const HWND window = WaitMainWindow(program);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(ContentOf(machine.RingConfig() + L".bak"), std::optional(kUsers)) << "the backup is not replaced";
+    const auto config = ContentOf(machine.RingConfig());
+    EXPECT_TRUE(config && config->find(Utf8(machine.WorkingFolder())) != std::string::npos)
+        << "the file names this run's tools";
+    Close(window);
+    EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
+    ExpectUsersFileBack(machine);
+  }
+}
+
+TEST(SharedMachine, AFileUnreadableAtTheCloseIsLeftForTheNextCloseWhichPutsTheUsersBack) {
+  PrepareDriver();
+  Machine machine;
+  test::MakeFolders(machine.allUsers + L"\\1C\\1CE");
+  test::WriteBytes(machine.RingConfig(), kUsers);
+  {
+    Program program(machine.Options());
+    const HWND window = WaitMainWindow(program);
+    ASSERT_NE(window, nullptr);
+    StartOptions hold;
+    hold.exe = test::HelperExe(L"hold_file");
+    hold.arguments = L"\"" + machine.RingConfig() + L"\" 120000";
+    Program holder(hold);  // a scanner holding the file without sharing
+    ASSERT_TRUE(WaitUntil([&] { return HeldUnshared(machine.RingConfig()); })) << "the helper holds the file";
+    Close(window);
+    EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0)) << "the close reports nothing";
+    EXPECT_EQ(ContentOf(machine.RingConfig() + L".bak"), std::optional(kUsers))
+        << "an unreadable file is not taken for the user's: the backup stays";
+  }  // the helper ends here
+  ASSERT_FALSE(HeldUnshared(machine.RingConfig()));
+  StartAndClose(machine);
+  ExpectUsersFileBack(machine);
+}
+
+TEST(SharedMachine, FoldersStartUpMadeGoAtTheCloseAndOnesThatWereThereStay) {
+  PrepareDriver();
+  struct Case {
+    const char* what;
+    const wchar_t* before;  // below ALLUSERSPROFILE, or nothing
+    bool oneCLeft;
+  } cases[] = {
+      {"neither 1C nor 1C\\1CE was there", nullptr, false},
+      {"1C was there, 1C\\1CE was not", L"\\1C", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine machine;
+    if (c.before) test::MakeFolders(machine.allUsers + c.before);
+    Program program(machine.Options());
+    const HWND window = WaitMainWindow(program);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(test::Exists(machine.RingConfig())) << "the file is installed";
+    Close(window);
+    EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
+    EXPECT_FALSE(test::Exists(machine.allUsers + L"\\1C\\1CE")) << "the folder made for the file is removed";
+    EXPECT_EQ(test::Exists(machine.allUsers + L"\\1C"), c.oneCLeft) << "1C stays only when it was there";
+  }
+}
+
+TEST(SharedMachine, AStartThatCannotHaveTheLockEndsWithAnErrorAndChangesNothing) {
+  PrepareDriver();
+  Machine machine;
+  test::MakeFolders(machine.allUsers + L"\\1C\\1CE");
+  test::WriteBytes(machine.RingConfig(), kUsers);
+  // A hung instance holding the machine lock.
+  const HANDLE lock = CreateMutexW(nullptr, TRUE, L"Global\\Orvandel.RingConfig");
+  ASSERT_NE(lock, nullptr);
+  Program program(machine.Options());
+  const HWND box = WaitDialog(program.Pid(), L"Application Error", 60s);
+  ASSERT_NE(box, nullptr) << "the start ends with an error box";
+  EXPECT_NE(MessageText(box).find(L"дольше 30 секунд занят"), std::wstring::npos) << Utf8(MessageText(box));
+  EXPECT_EQ(ContentOf(machine.RingConfig()), std::optional(kUsers)) << "the user's file is where it was";
+  EXPECT_FALSE(test::Exists(machine.RingConfig() + L".bak"));
+  EXPECT_FALSE(test::Exists(machine.RingConfig() + L".orvandel-users"));
+  PressOk(box);
+  EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(1));
+  ReleaseMutex(lock);
+  CloseHandle(lock);
+  EXPECT_FALSE(test::Exists(machine.WorkingFolder())) << "the start's tools are removed";
+}
