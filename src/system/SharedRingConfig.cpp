@@ -267,7 +267,7 @@ void WriteConfigFor(const ConfigFiles& files, const std::wstring& stored, const 
 // UTF-16, so that any path comes back as it was; the folders start-up made go first.
 struct Users {
   UsersList state = UsersList::Absent;
-  int made = 0;  // 1: 1CE, 2: 1C and 1CE
+  int made = 0;  // the folders start-up made, counted up from 1CE
   std::vector<std::wstring> temps;
 };
 
@@ -279,7 +279,7 @@ Users ReadUsers(const ConfigFiles& files) {
   if (!read.readable) return users;
   for (const std::wstring& line : SplitLines(DecodeTextFile(read.bytes))) {
     if (line.starts_with(kMadeLine))
-      users.made = std::clamp(_wtoi(line.c_str() + kMadeLine.size()), 0, 2);
+      users.made = std::clamp(_wtoi(line.c_str() + kMadeLine.size()), 0, 64);
     else if (!line.empty())
       users.temps.push_back(line);
   }
@@ -358,7 +358,7 @@ Machine ReadMachine(const ConfigFiles& files, const std::wstring& stored, const 
   }
 }
 
-// How many of 1C and 1C\1CE this process made; 0 once it has handed them to the users list.
+// How many folders this process made for the file; 0 once it has handed them to the users list.
 int& MadeHere() {
   static int made = 0;
   return made;
@@ -370,15 +370,20 @@ bool& Installing() {
   return installing;
 }
 
+std::wstring ParentOf(const std::wstring& path) {
+  const size_t at = path.find_last_of(L'\\');
+  return at == std::wstring::npos ? std::wstring() : path.substr(0, at);
+}
+
+// 1C\1CE with whatever parents are missing; how many levels, counted up from 1CE, it made.
 void MakeFolders(const ConfigFiles& files) {
-  if (!Exists(files.parent)) {
-    CreateDirectoryW(files.parent.c_str(), nullptr);
-    MadeHere() = 2;
-  }
-  if (!Exists(files.folder)) {
-    CreateDirectoryW(files.folder.c_str(), nullptr);
-    MadeHere() = std::max(MadeHere(), 1);
-  }
+  std::vector<std::wstring> missing;
+  for (std::wstring level = files.folder; !level.empty() && level.back() != L':' && !Exists(level);
+       level = ParentOf(level))
+    missing.push_back(level);
+  for (auto level = missing.rbegin(); level != missing.rend(); ++level)
+    CreateDirectoryW(level->c_str(), nullptr);
+  MadeHere() = std::max(MadeHere(), static_cast<int>(missing.size()));
 }
 
 void MoveOrRaise(const std::wstring& from, const std::wstring& to) {
@@ -397,9 +402,10 @@ void DeleteLeftoverFresh(const ConfigFiles& files) {
   FindClose(find);
 }
 
+// Each only when empty: a folder someone put a file in meanwhile stays, and those above it.
 void RemoveMadeFolders(const ConfigFiles& files, int made) {
-  if (made >= 1) RemoveDirectoryW(files.folder.c_str());  // only when empty
-  if (made >= 2) RemoveDirectoryW(files.parent.c_str());
+  std::wstring level = files.folder;
+  for (int i = 0; i < made && RemoveDirectoryW(level.c_str()); ++i) level = ParentOf(level);
 }
 
 }  // namespace

@@ -28,20 +28,108 @@ void StartAndClose(const Machine& machine) {
 }
 
 void ExpectUsersFileBack(const Machine& machine) {
-  EXPECT_EQ(ContentOf(machine.RingConfig()), std::optional(kUsers)) << "the user's file is back, byte for byte";
+  EXPECT_EQ(ContentOf(machine.RingConfig()), std::optional(kUsers))
+      << "the user's file is back, byte for byte";
   for (const wchar_t* ours : {L".bak", L".orvandel-users"})
     EXPECT_FALSE(test::Exists(machine.RingConfig() + ours)) << Utf8(ours) << " is gone";
   EXPECT_FALSE(test::Exists(machine.WorkingFolder()));
 }
 
 bool HeldUnshared(const std::wstring& path) {
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, 0, nullptr);
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   return file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
+std::wstring FromUtf8(const std::string& text) {
+  std::wstring wide(text.size(), L'\0');
+  wide.resize(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                                  static_cast<int>(wide.size())));
+  return wide;
+}
+
+std::string UnixPath(const std::wstring& path) {
+  using ToUnix = char*(CDECL*)(const wchar_t*);
+  const auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  char* unix = toUnix ? toUnix(path.c_str()) : nullptr;
+  const std::string result = unix ? unix : "";
+  if (unix) HeapFree(GetProcessHeap(), 0, unix);
+  return result;
+}
+
+// Runs a Unix program of the machine under Wine (Wine starts ELF files too); its exit code.
+DWORD RunUnix(const std::wstring& commandLine) {
+  STARTUPINFOW startup{sizeof startup};
+  PROCESS_INFORMATION process{};
+  std::wstring line = commandLine;
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return GetLastError();
+  WaitForSingleObject(process.hProcess, 10000);
+  DWORD code = 1;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return code;
+}
+
+// Windows' own links (CreateSymbolicLinkW, junctions) are not made by Wine 8; a Unix symbolic
+// link in the prefix is what Wine shows as a reparse point.
+struct Link {
+  Link(const std::wstring& at, const std::wstring& target) : at(at) {
+    made = RunUnix(L"Z:\\bin\\ln -s \"" + FromUtf8(UnixPath(target)) + L"\" \"" + FromUtf8(UnixPath(at)) +
+                   L"\"") == 0 &&
+           (GetFileAttributesW(at.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) &&
+           GetFileAttributesW(at.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+  ~Link() { RunUnix(L"Z:\\bin\\rm -f \"" + FromUtf8(UnixPath(at)) + L"\""); }
+  std::wstring at;
+  bool made = false;
+};
+
 }  // namespace
+
+TEST(SharedMachine, ALinkOnTheWayEndsTheStartWithAnErrorAndTouchesNothing) {
+  PrepareDriver();
+  struct Case {
+    const char* what;
+    const wchar_t* link;    // below ALLUSERSPROFILE
+    const wchar_t* target;  // below the machine's root
+  } cases[] = {
+      {"1C is a link to another folder", L"\\1C", L"Elsewhere"},
+      {"the backup's name is a link to another file", L"\\1C\\1CE\\ring-commands.cfg.bak",
+       L"Elsewhere\\victim"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine machine;
+    const std::wstring elsewhere = machine.root / L"Elsewhere";
+    test::MakeFolders(elsewhere + L"\\1CE");
+    test::WriteBytes(elsewhere + L"\\1CE\\ring-commands.cfg", kUsers);
+    test::WriteBytes(elsewhere + L"\\victim", "someone's file");
+    if (std::wstring(c.link) != L"\\1C") {
+      test::MakeFolders(machine.allUsers + L"\\1C\\1CE");
+      test::WriteBytes(machine.RingConfig(), kUsers);
+    }
+    const Link link(machine.allUsers + c.link, machine.root / c.target);
+    ASSERT_TRUE(link.made) << "a link Wine shows as a reparse point";
+    Program program(machine.Options());
+    const HWND box = WaitDialog(program.Pid(), L"Application Error");
+    ASSERT_NE(box, nullptr) << "the start ends with an error box";
+    EXPECT_NE(MessageText(box).find(L"ссылка"), std::wstring::npos) << Utf8(MessageText(box));
+    EXPECT_NE(MessageText(box).find(machine.allUsers + c.link), std::wstring::npos) << "it names the link";
+    PressOk(box);
+    EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(1));
+    EXPECT_EQ(ContentOf(machine.RingConfig()), std::optional(kUsers)) << "the file is where it was";
+    EXPECT_EQ(test::ReadBytes(elsewhere + L"\\victim"), "someone's file");
+    EXPECT_EQ(test::ReadBytes(elsewhere + L"\\1CE\\ring-commands.cfg"), kUsers);
+    EXPECT_FALSE(test::Exists(elsewhere + L"\\1CE\\ring-commands.cfg.bak"));
+    EXPECT_FALSE(test::Exists(elsewhere + L"\\1CE\\ring-commands.cfg.orvandel-users"));
+    EXPECT_FALSE(test::Exists(machine.WorkingFolder()));
+  }
+}
 
 TEST(SharedMachine, WhatAKilledRunLeftOverTheUsersBackupIsNeverTakenForTheUsersFile) {
   PrepareDriver();
@@ -65,7 +153,8 @@ TEST(SharedMachine, WhatAKilledRunLeftOverTheUsersBackupIsNeverTakenForTheUsersF
     Program program(machine.Options());
     const HWND window = WaitMainWindow(program);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(ContentOf(machine.RingConfig() + L".bak"), std::optional(kUsers)) << "the backup is not replaced";
+    EXPECT_EQ(ContentOf(machine.RingConfig() + L".bak"), std::optional(kUsers))
+        << "the backup is not replaced";
     const auto config = ContentOf(machine.RingConfig());
     EXPECT_TRUE(config && config->find(Utf8(machine.WorkingFolder())) != std::string::npos)
         << "the file names this run's tools";
