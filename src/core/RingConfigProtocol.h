@@ -13,13 +13,14 @@
 //   otherUserLive    an instance of another user holds a claim, or a claim cannot be opened
 //   list             Absent | Believed (owned by this user, SYSTEM or Administrators) |
 //                    NotBelieved (anyone else's: its entries are ignored and it is replaced)
-//   untrusted        1C, 1C\1CE or one of our files is a reparse point or has a foreign owner
+//   untrusted        1C, 1C\1CE or one of the files there is a reparse point, or a folder of
+//                    the two has an owner other than this user, SYSTEM or Administrators
 //   lockTimedOut     the machine lock was not had in time
 //
 // Start (in this order; the first that holds decides):
 //   lockTimedOut                      refuse (LockTimeout), touch nothing
 //   untrusted                         refuse (Untrusted), touch nothing
-//   otherUserLive                     refuse (OtherUser), touch nothing
+//   otherUserLive, or named OtherUser refuse (OtherUser), touch nothing
 //   config Unknown, backup present    refuse (Unsettled): neither can be told apart
 //   backup Unknown, config Foreign    refuse (Unsettled): the move would replace it
 //   config Foreign                    config -> backup (it supersedes an older one), write ours
@@ -29,14 +30,15 @@
 //   config Ours or Absent             write ours; a backup of our shape is deleted, any other kept
 //   every start that goes on          list: this instance added, dead and unbelieved entries dropped
 //
-// Close (this instance leaves the list in every case but a lock time-out):
+// Close (this instance leaves the list in every case but the first row's):
 //   lockTimedOut or untrusted         leave everything for the next close
-//   an instance of this user lives    config Ours naming this one or none: written for that one;
+//   an instance of this user lives    config Ours naming this one or none, Absent or Blank:
+//                                     written for that one;
 //                                     anything else kept; backup untouched
 //   otherUserLive                     leave config and backup to that instance
 //   last, config Unknown              leave config and backup for the next start or close
 //   last, backup Unknown              leave config and backup for the next start or close
-//   last, config Foreign              it supersedes the backup: backup deleted (kept if Unknown)
+//   last, config Foreign              it supersedes the backup: backup deleted
 //   last, config Ours/Blank/Absent    backup Foreign or Blank: moved back over config;
 //                                     backup Ours or Absent: config and backup deleted
 //   last, whatever else               list deleted; folders start-up made are removed when empty
