@@ -56,6 +56,8 @@ std::wstring& ClaimedTempFolder() {
 
 void PutToolsInPlace(const BaseLocations& at, T7zProgressCallback progress, unsigned workers) {
   const std::wstring work = DeployWorkingFolder(at.tempFolder);
+  // A start that cannot have the ring configuration ends before it puts anything in place.
+  CheckRingConfig(at.allUsersFolder, ClaimedTempFolder());
   // Left by a run that never reached its close: no licence copy or tool file of it takes part.
   DeleteTree(work);
   CreateDirectoryW(work.c_str(), nullptr);  // in TEMP as it is: a missing TEMP is not made

@@ -182,7 +182,17 @@ bool Leave() {
 void EndCommands() {
   const std::lock_guard lock(Now().guard);
   Now().ended = true;
-  if (Now().job) TerminateJobObject(Now().job, 1);
+  if (!Now().job) return;
+  TerminateJobObject(Now().job, 1);
+  // Their files in the working folder are deleted next: waited for until they are gone.
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+  for (int i = 0; i < 250; ++i) {
+    if (!QueryInformationJobObject(Now().job, JobObjectBasicAccountingInformation, &info, sizeof info,
+                                   nullptr) ||
+        info.ActiveProcesses == 0)
+      break;
+    Sleep(20);
+  }
 }
 
 CommandResult RunCommand(const std::wstring& commandLine, const CommandLimits& limits) {

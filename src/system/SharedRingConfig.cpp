@@ -408,6 +408,23 @@ void RemoveMadeFolders(const ConfigFiles& files, int made) {
   for (int i = 0; i < made && RemoveDirectoryW(level.c_str()); ++i) level = ParentOf(level);
 }
 
+Machine ReadUnder(const MachineLock& lock, const ConfigFiles& files, const std::wstring& stored,
+                  const std::wstring& self) {
+  Machine m;
+  m.states.lockTimedOut = !lock.Owned();
+  if (lock.Owned()) m = ReadMachine(files, stored, self);
+  return m;
+}
+
+// Raises the start's refusal, if any.
+ConfigDecision StartDecision(const MachineLock& lock, const ConfigFiles& files, const std::wstring& stored,
+                             const std::wstring& self, Machine& m) {
+  m = ReadUnder(lock, files, stored, self);
+  const ConfigDecision decision = Decide(ConfigEvent::Start, m.states);
+  if (decision.refusal != Refusal::None) RaiseRefusal(decision.refusal, files, m);
+  return decision;
+}
+
 }  // namespace
 
 bool ClaimWorkingFolder(const std::wstring& folder) {
@@ -429,15 +446,19 @@ void ReleaseWorkingFolder(const std::wstring& folder) {
   Claims().erase(found);
 }
 
+void CheckRingConfig(const std::wstring& allUsersFolder, const std::wstring& tempFolder) {
+  const ConfigFiles files(allUsersFolder);
+  const MachineLock lock;
+  Machine m;
+  StartDecision(lock, files, StoredTemplate(), tempFolder, m);
+}
+
 void InstallRingConfig(const std::wstring& allUsersFolder, const std::wstring& tempFolder) {
   const ConfigFiles files(allUsersFolder);
   const std::wstring stored = StoredTemplate();
   const MachineLock lock;
   Machine m;
-  m.states.lockTimedOut = !lock.Owned();
-  if (lock.Owned()) m = ReadMachine(files, stored, tempFolder);
-  const ConfigDecision decision = Decide(ConfigEvent::Start, m.states);
-  if (decision.refusal != Refusal::None) RaiseRefusal(decision.refusal, files, m);
+  const ConfigDecision decision = StartDecision(lock, files, stored, tempFolder, m);
 
   Installing() = true;
   MakeFolders(files);
@@ -462,9 +483,7 @@ void RestoreRingConfig(const std::wstring& allUsersFolder, const std::wstring& t
     return;  // without the template nothing here can be told apart: leave it as it is
   }
   const MachineLock lock;
-  Machine m;
-  m.states.lockTimedOut = !lock.Owned();
-  if (lock.Owned()) m = ReadMachine(files, stored, tempFolder);
+  const Machine m = ReadUnder(lock, files, stored, tempFolder);
   const ConfigDecision decision = Decide(ConfigEvent::Close, m.states);
   const int made = std::max(m.users.made, MadeHere());
   try {
