@@ -234,3 +234,33 @@ TEST(SharedMachine, AStartThatCannotHaveTheLockEndsWithAnErrorAndChangesNothing)
   CloseHandle(lock);
   EXPECT_FALSE(test::Exists(machine.WorkingFolder())) << "the start's tools are removed";
 }
+
+TEST(SharedMachine, TheEndOfTheSessionDuringADecodeEndsItsToolsSavesNothingAndRestores) {
+  PrepareDriver();
+  Machine machine;
+  test::MakeFolders(machine.allUsers + L"\\1C\\1CE");
+  test::WriteBytes(machine.RingConfig(), kUsers);
+  const std::wstring shop = machine.AddLicence(L"shop.lic");
+  StartOptions options = machine.Options();
+  options.arguments = L"\"" + shop + L"\"";
+  options.environment.push_back({L"ORVANDEL_STANDIN_DELAY_MS", L"20000"});  // a tool that takes its time
+  Program program(options);
+  const HWND window = WaitMainWindow(program);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return test::Exists(machine.WorkingFolder() + L"\\shop.lic"); }))
+      << "the decode runs: its licence copy is in the working folder";
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer);
+  ASSERT_NE(SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer),
+            0u)
+      << "the end of the session is answered at once, not after the tool";
+  EXPECT_EQ(ContentOf(machine.RingConfig()), std::optional(kUsers)) << "the user's file is back";
+  EXPECT_FALSE(test::Exists(machine.WorkingFolder())) << "the tools are gone, the ended one's too";
+  Sleep(1500);
+  EXPECT_FALSE(test::Exists(machine.licences + L"\\shop_DECODE_INFO.txt"))
+      << "the cut-short decode saves nothing";
+  Close(window);
+  EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
+  EXPECT_FALSE(test::Exists(machine.licences + L"\\shop_DECODE_INFO.txt"));
+  ExpectUsersFileBack(machine);
+}
