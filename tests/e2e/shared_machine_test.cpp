@@ -60,37 +60,43 @@ std::string UnixPath(const std::wstring& path) {
   return result;
 }
 
-// Runs a Unix program of the machine under Wine (Wine starts ELF files too); its exit code.
-DWORD RunUnix(const std::wstring& commandLine) {
-  STARTUPINFOW startup{sizeof startup};
+// Starts a Unix program of the machine (Wine starts ELF files too). Its process handle tells
+// nothing under Wine, so callers wait for its effect.
+void StartUnix(const std::wstring& commandLine) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   std::wstring line = commandLine;
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return GetLastError();
-  WaitForSingleObject(process.hProcess, 10000);
-  DWORD code = 1;
-  GetExitCodeProcess(process.hProcess, &code);
+    return;
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
-  return code;
+}
+
+bool IsReparsePoint(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 // Windows' own links (CreateSymbolicLinkW, junctions) are not made by Wine 8; a Unix symbolic
 // link in the prefix is what Wine shows as a reparse point.
 struct Link {
-  Link(const std::wstring& at, const std::wstring& target) : at(at) {
-    made = RunUnix(L"Z:\\bin\\ln -s \"" + FromUtf8(UnixPath(target)) + L"\" \"" + FromUtf8(UnixPath(at)) +
-                   L"\"") == 0 &&
-           (GetFileAttributesW(at.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) &&
-           GetFileAttributesW(at.c_str()) != INVALID_FILE_ATTRIBUTES;
+  Link(const std::wstring& path, const std::wstring& target) : at(path) {
+    StartUnix(L"Z:\\bin\\ln -s \"" + FromUtf8(UnixPath(target)) + L"\" \"" + FromUtf8(UnixPath(at)) + L"\"");
+    made = WaitUntil([&] { return IsReparsePoint(at); }, 5s);
   }
-  ~Link() { RunUnix(L"Z:\\bin\\rm -f \"" + FromUtf8(UnixPath(at)) + L"\""); }
+  ~Link() {
+    StartUnix(L"Z:\\bin\\rm -f \"" + FromUtf8(UnixPath(at)) + L"\"");
+    WaitUntil([&] { return !IsReparsePoint(at); }, 5s);
+  }
   std::wstring at;
   bool made = false;
 };
 
 }  // namespace
 
+// Wine shows a Unix link to a folder as a reparse point, not one to a file: links in place of
+// the files themselves are covered by the decision's table.
 TEST(SharedMachine, ALinkOnTheWayEndsTheStartWithAnErrorAndTouchesNothing) {
   PrepareDriver();
   struct Case {
@@ -99,20 +105,16 @@ TEST(SharedMachine, ALinkOnTheWayEndsTheStartWithAnErrorAndTouchesNothing) {
     const wchar_t* target;  // below the machine's root
   } cases[] = {
       {"1C is a link to another folder", L"\\1C", L"Elsewhere"},
-      {"the backup's name is a link to another file", L"\\1C\\1CE\\ring-commands.cfg.bak",
-       L"Elsewhere\\victim"},
+      {"1C\\1CE is a link to another folder", L"\\1C\\1CE", L"Elsewhere\\1CE"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Machine machine;
-    const std::wstring elsewhere = machine.root / L"Elsewhere";
-    test::MakeFolders(elsewhere + L"\\1CE");
-    test::WriteBytes(elsewhere + L"\\1CE\\ring-commands.cfg", kUsers);
-    test::WriteBytes(elsewhere + L"\\victim", "someone's file");
-    if (std::wstring(c.link) != L"\\1C") {
-      test::MakeFolders(machine.allUsers + L"\\1C\\1CE");
-      test::WriteBytes(machine.RingConfig(), kUsers);
-    }
+    const std::wstring elsewhere = machine.root / L"Elsewhere\\1CE";
+    test::MakeFolders(elsewhere);
+    test::WriteBytes(elsewhere + L"\\ring-commands.cfg", kUsers);
+    test::MakeFolders(machine.allUsers);
+    if (std::wstring(c.link) != L"\\1C") test::MakeFolders(machine.allUsers + L"\\1C");
     const Link link(machine.allUsers + c.link, machine.root / c.target);
     ASSERT_TRUE(link.made) << "a link Wine shows as a reparse point";
     Program program(machine.Options());
@@ -122,12 +124,11 @@ TEST(SharedMachine, ALinkOnTheWayEndsTheStartWithAnErrorAndTouchesNothing) {
     EXPECT_NE(MessageText(box).find(machine.allUsers + c.link), std::wstring::npos) << "it names the link";
     PressOk(box);
     EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(1));
-    EXPECT_EQ(ContentOf(machine.RingConfig()), std::optional(kUsers)) << "the file is where it was";
-    EXPECT_EQ(test::ReadBytes(elsewhere + L"\\victim"), "someone's file");
-    EXPECT_EQ(test::ReadBytes(elsewhere + L"\\1CE\\ring-commands.cfg"), kUsers);
-    EXPECT_FALSE(test::Exists(elsewhere + L"\\1CE\\ring-commands.cfg.bak"));
-    EXPECT_FALSE(test::Exists(elsewhere + L"\\1CE\\ring-commands.cfg.orvandel-users"));
-    EXPECT_FALSE(test::Exists(machine.WorkingFolder()));
+    EXPECT_EQ(test::ReadBytes(elsewhere + L"\\ring-commands.cfg"), kUsers)
+        << "nothing behind the link is touched";
+    for (const wchar_t* ours : {L".bak", L".orvandel-users"})
+      EXPECT_FALSE(test::Exists(elsewhere + L"\\ring-commands.cfg" + ours)) << Utf8(ours);
+    EXPECT_FALSE(test::Exists(machine.WorkingFolder())) << "nothing was put in place";
   }
 }
 
