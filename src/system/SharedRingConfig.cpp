@@ -364,10 +364,10 @@ int& MadeHere() {
   return made;
 }
 
-// Whether this process's install began to change anything: only then has a close anything to undo.
-bool& Installing() {
-  static bool installing = false;
-  return installing;
+// Whether this process's start was refused: it changed nothing, and its close must not either.
+bool& Refused() {
+  static bool refused = false;
+  return refused;
 }
 
 std::wstring ParentOf(const std::wstring& path) {
@@ -421,7 +421,8 @@ ConfigDecision StartDecision(const MachineLock& lock, const ConfigFiles& files, 
                              const std::wstring& self, Machine& m) {
   m = ReadUnder(lock, files, stored, self);
   const ConfigDecision decision = Decide(ConfigEvent::Start, m.states);
-  if (decision.refusal != Refusal::None) RaiseRefusal(decision.refusal, files, m);
+  Refused() = decision.refusal != Refusal::None;
+  if (Refused()) RaiseRefusal(decision.refusal, files, m);
   return decision;
 }
 
@@ -459,8 +460,6 @@ void InstallRingConfig(const std::wstring& allUsersFolder, const std::wstring& t
   const MachineLock lock;
   Machine m;
   const ConfigDecision decision = StartDecision(lock, files, stored, tempFolder, m);
-
-  Installing() = true;
   MakeFolders(files);
   if (decision.backup == BackupStep::Delete) DeleteFileW(files.backup.c_str());
   if (decision.config == ConfigStep::MoveToBackup) MoveOrRaise(files.config, files.backup);
@@ -473,8 +472,7 @@ void InstallRingConfig(const std::wstring& allUsersFolder, const std::wstring& t
 }
 
 void RestoreRingConfig(const std::wstring& allUsersFolder, const std::wstring& tempFolder) {
-  if (!Installing()) return;
-  Installing() = false;
+  if (Refused()) return;
   const ConfigFiles files(allUsersFolder);
   std::wstring stored;
   try {

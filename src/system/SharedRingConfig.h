@@ -17,7 +17,7 @@ void ReleaseWorkingFolder(const std::wstring& folder);
 // - Install raises, before it changes anything, when the start cannot go on: another user's
 //   instance, a link or a squatter on the way, a lock time-out, a file that cannot be read.
 // - Restore reports nothing; what it cannot settle stays for the next start or close. It does
-//   nothing when this process's install never began to change anything.
+//   nothing after a start that was refused.
 // Install's refusals, before a start puts anything in place; Install checks again.
 void CheckRingConfig(const std::wstring& allUsersFolder, const std::wstring& tempFolder);
 void InstallRingConfig(const std::wstring& allUsersFolder, const std::wstring& tempFolder);
