@@ -265,3 +265,22 @@ TEST(SharedMachine, TheEndOfTheSessionDuringADecodeEndsItsToolsSavesNothingAndRe
   EXPECT_FALSE(test::Exists(machine.licences + L"\\shop_DECODE_INFO.txt"));
   ExpectUsersFileBack(machine);
 }
+
+TEST(SharedMachine, AStartUpThatFailsAfterDeploymentRestoresTheMachineBeforeTheErrorBox) {
+  PrepareDriver();
+  Machine machine;
+  test::MakeFolders(machine.allUsers + L"\\1C\\1CE");
+  test::WriteBytes(machine.RingConfig(), kUsers);
+  StartOptions options = machine.Options();
+  options.exe = test::BuildPath(L"OrvandelFaults.exe");
+  options.environment.emplace_back(L"ORVANDEL_TEST_FAULT", L"main-window");
+  Program program(options);
+  const HWND box = WaitDialog(program.Pid(), L"Application Error");
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(MessageText(box).find(L"The main window could not be made"), std::wstring::npos)
+      << Utf8(MessageText(box));
+  // What the box is shown over: the work is undone already.
+  ExpectUsersFileBack(machine);
+  PressOk(box);
+  EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(1));
+}

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/Error.h"
 #include "uMain.h"
 
 namespace orv::test {
@@ -28,6 +29,7 @@ void FaultPoint(const wchar_t* where) {
   if (point == L"start-up" && fault == L"start-up") OwnFault();
   if (point == L"start-up" && fault == L"start-up-foreign") fill(nowhere, 0, 16);
   if (point == L"handler" && fault == L"handler") fMain->Button3.onClick = [] { OwnFault(); };
+  if (point == L"handler" && fault == L"main-window") throw Exception(L"The main window could not be made");
 }
 
 }  // namespace orv::test

@@ -4,6 +4,8 @@
 //   start-up          a write through a null pointer in our own code, before deployment
 //   start-up-foreign  the same inside a library of the system, before deployment
 //   handler           the "?" button's handler faults in our own code
+//   main-window       an error once the main window is made, before the splash goes: a
+//                     start-up that fails after deployment
 namespace orv::test {
 
 // Called by the start-up sequence at "start-up" and, once the main window exists, at "handler".
