@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ReportMode.h"
@@ -77,6 +78,7 @@ int Start() {
 
   // Outside the try: the splash stays on screen, disabled, under the error box.
   std::unique_ptr<TfSplashScreen> splash;
+  std::optional<BaseLocations> deployed;
   try {
     App().Initialize();
     splash = std::make_unique<TfSplashScreen>();
@@ -88,6 +90,7 @@ int Start() {
 #endif
     const BaseLocations deployedAt = TakeBaseLocations();
     DeployTools(deployedAt, ExtractProgress);
+    deployed = deployedAt;
     fMain = &App().CreateForm<TfMain>(deployedAt);
 #ifdef ORVANDEL_TEST_FAULTS
     test::FaultPoint(L"handler");
@@ -98,6 +101,7 @@ int Start() {
     fSplashScreen = nullptr;
   } catch (...) {
     announce.NoWindow();
+    if (deployed) RemoveTools(*deployed);  // the machine as it was before the box
     ShowStartupError(std::current_exception());
     return 1;
   }
