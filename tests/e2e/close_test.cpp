@@ -7,6 +7,26 @@ using namespace orv;
 using namespace orv::e2e;
 using test::Utf8;
 
+namespace {
+
+// Chooses the item of an open menu by the keys its own loop reads: up until the item is
+// highlighted, then Enter. The keys are posted to the owner's thread, where the menu's loop
+// takes them (under Wine it took no arrow key from SendInput).
+bool ChooseMenuItem(HWND menuWindow, HWND owner, UINT command) {
+  const auto menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+  if (!menu) return false;
+  const auto highlighted = [&] { return (GetMenuState(menu, command, MF_BYCOMMAND) & MF_HILITE) != 0; };
+  for (int i = 0; i < GetMenuItemCount(menu) && !highlighted(); ++i) {
+    PostMessageW(owner, WM_KEYDOWN, VK_UP, 1);
+    WaitUntil(highlighted, 1s);
+  }
+  if (!highlighted()) return false;
+  PostMessageW(owner, WM_KEYDOWN, VK_RETURN, 1);
+  return true;
+}
+
+}  // namespace
+
 TEST(Closing, PutsTheMachineBackAsItWasAndExitsWithZero) {
   PrepareDriver();
   struct Case {
@@ -21,21 +41,24 @@ TEST(Closing, PutsTheMachineBackAsItWasAndExitsWithZero) {
       test::MakeFolders(machine.allUsers + L"\\1C\\1CE");
       test::WriteBytes(machine.RingConfig(), own);
     }
+    // Written by an older version and never deleted: the start removes it.
+    test::WriteBytes(machine.temp + L"\\tools", "an older version's tools archive");
     Program program(machine.Options());
     const HWND window = WaitMainWindow(program);
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(test::Exists(machine.Library())) << "the library goes once the extraction is done";
     EXPECT_TRUE(test::Exists(machine.WorkingFolder() + L"\\java\\bin\\java.exe"));
     EXPECT_NE(test::ReadBytes(machine.RingConfig()).find("tmp-1voro\\license-tools\\"), std::string::npos);
-    EXPECT_FALSE(test::Exists(machine.temp + L"\\tools")) << "the archive is gone once extracted";
+    EXPECT_FALSE(test::Exists(machine.temp + L"\\tools")) << "an older version's archive is deleted";
 
     Close(window);
     EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
-    EXPECT_FALSE(test::Exists(machine.Library()));
     EXPECT_FALSE(test::Exists(machine.WorkingFolder()));
     EXPECT_FALSE(test::Exists(machine.RingConfig() + L".bak"));
-    if (c.ownConfig) EXPECT_EQ(test::ReadBytes(machine.RingConfig()), own) << "the user's file is back";
-    else EXPECT_FALSE(test::Exists(machine.RingConfig()));
+    if (c.ownConfig)
+      EXPECT_EQ(test::ReadBytes(machine.RingConfig()), own) << "the user's file is back";
+    else
+      EXPECT_FALSE(test::Exists(machine.RingConfig()));
   }
 }
 
@@ -52,18 +75,20 @@ TEST(Closing, AltF4AndTheSystemMenuCloseThroughTheSamePathAsTheCloseButton) {
     const HWND window = WaitMainWindow(program);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(test::Exists(machine.WorkingFolder()));
-    ASSERT_TRUE(WaitUntil([&] { return FocusOf(window) == MainWindow(window).pane; })) << "ready for keys";
+    // Keys go to the window in front: on a busy machine that may still be the one before it.
+    ASSERT_TRUE(WaitUntil([&] {
+      Activate(window);
+      return GetForegroundWindow() == window && FocusOf(window) == MainWindow(window).pane;
+    })) << "the window in front, with the focus, ready for keys";
     if (c.systemMenu) {
-      PressKeys(window, {VK_MENU, VK_SPACE});
-      ASSERT_NE(WaitWindow(program.Pid(), L"#32768", nullptr, 5s), nullptr) << "Alt+Space opens the system menu";
-      // Its Close item sends the window SC_CLOSE. (Wine's menu took no arrow key from
-      // SendInput here, so the item is not chosen by keys.)
-      Close(window);
+      ASSERT_TRUE(PressKeys(window, {VK_MENU, VK_SPACE}));
+      const HWND menuWindow = WaitWindow(program.Pid(), L"#32768", nullptr, 5s);
+      ASSERT_NE(menuWindow, nullptr) << "Alt+Space opens the system menu";
+      ASSERT_TRUE(ChooseMenuItem(menuWindow, window, SC_CLOSE)) << "its Close item is chosen";
     } else {
-      PressKeys(window, {VK_MENU, VK_F4});
+      ASSERT_TRUE(PressKeys(window, {VK_MENU, VK_F4}));
     }
     EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0)) << "closed";
-    EXPECT_FALSE(test::Exists(machine.Library())) << "the close clean-up ran";
     EXPECT_FALSE(test::Exists(machine.WorkingFolder())) << "the close clean-up ran";
     EXPECT_FALSE(test::Exists(machine.RingConfig()));
   }

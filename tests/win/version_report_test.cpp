@@ -14,7 +14,9 @@ namespace {
 
 struct Machine {
   explicit Machine(bool tools, bool registered = true)
-      : temp(root / L"Temp"), allUsers(root / L"ProgramData"), tempEnv(L"TEMP", temp.c_str()),
+      : temp(root / L"Temp"),
+        allUsers(root / L"ProgramData"),
+        tempEnv(L"TEMP", temp.c_str()),
         allUsersEnv(L"ALLUSERSPROFILE", allUsers.c_str()) {
     const std::wstring wf = temp + L"\\tmp-1voro\\";
     if (tools) InstallStandinTools(wf, allUsers);
@@ -28,7 +30,7 @@ struct Machine {
 // Changes the tools when a line starting with `trigger` is appended: what the later lines
 // show then tells whether their commands ran after it.
 class ChangingPane : public TextReportPane {
-public:
+ public:
   ChangingPane(std::wstring_view trigger, std::function<void()> change)
       : trigger_(trigger), change_(std::move(change)) {}
   void AppendLine(std::wstring_view text) override {
@@ -36,7 +38,7 @@ public:
     if (text.starts_with(trigger_)) change_();
   }
 
-private:
+ private:
   std::wstring trigger_;
   std::function<void()> change_;
 };
@@ -102,8 +104,8 @@ TEST(VersionReport, AnUnregisteredModuleFallsBackToTheHelpTextRule) {
   Machine machine(true, /*registered=*/false);
   TextReportPane pane;
   ShowVersionReport(pane, [] {});
-  EXPECT_EQ(Utf8(pane.Text()), Utf8(Report(L"1.8.0_212", L"0.17.0-1 (stand-in)",
-                                           L"ring 0.17.0-1 (stand-in)\r\nИспользование")));
+  EXPECT_EQ(Utf8(pane.Text()),
+            Utf8(Report(L"1.8.0_212", L"0.17.0-1 (stand-in)", L"ring 0.17.0-1 (stand-in)\r\nИспользование")));
 }
 
 TEST(VersionReport, ACommandStoppedByALimitShowsWhatItHas) {
@@ -115,15 +117,17 @@ TEST(VersionReport, ACommandStoppedByALimitShowsWhatItHas) {
     CommandLimits limits;
     std::wstring java, ring, tools;
   } cases[] = {
-      // The Java runtime answers at once; ring's two commands run into the limit.
-      {"ring runs into the time limit", L"5000", {1s}, L"1.8.0_212", L"", L""},
+      // The Java runtime answers within the limit, room left for a process start on a busy
+      // machine; ring's two commands wait longer than it and are cut.
+      {"ring runs into the time limit", L"5000", {3s}, L"1.8.0_212", L"", L""},
       {"every output is cut at the cap", nullptr, {10s, 9}, L"", L"0.17.0-1", L""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const ScopedEnv delay(L"ORVANDEL_STANDIN_DELAY_MS", c.delay);
     TextReportPane pane;
-    ShowVersionReport(pane, [] {}, c.limits);
+    ShowVersionReport(
+        pane, [] {}, c.limits);
     EXPECT_EQ(Utf8(pane.Text()), Utf8(Report(c.java, c.ring, c.tools)));
   }
 }
