@@ -34,10 +34,11 @@ std::wstring ExtractBytes(const std::string& bytes, const std::wstring& folder, 
   }
 }
 
-// 7-Zip's own console extractor into `folder`; false when it is not built for this machine.
+bool HaveSevenZip() { return Exists(WinPath(ORVANDEL_7ZZ_EXE)); }
+
+// 7-Zip's own console extractor into `folder`; whether it succeeded.
 bool SevenZipExtract(const std::wstring& archive, const std::wstring& folder) {
   const std::wstring exe = WinPath(ORVANDEL_7ZZ_EXE);
-  if (!Exists(exe)) return false;
   std::wstring command = L"\"" + exe + L"\" x -y -bso0 -bsp0 -o\"" + folder + L"\" \"" + archive + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -79,7 +80,8 @@ TEST(ParallelExtraction, SameTreeAs7ZipAndTheProgressRulesOnOneTwoAndFourWorkers
   // The test archive, and the payload's own tools archive through DeployTools.
   ScratchFolder scratch(L"7z-workers");
   const std::wstring reference = scratch / L"7zz", payload = scratch / L"7zz-payload";
-  if (!SevenZipExtract(Archive(L"progress.zip"), reference)) GTEST_SKIP() << "no 7zz.exe for this machine";
+  if (!HaveSevenZip()) GTEST_SKIP() << "no 7zz.exe for this machine";
+  ASSERT_TRUE(SevenZipExtract(Archive(L"progress.zip"), reference)) << "7-Zip's own extractor fails";
   ASSERT_TRUE(SevenZipExtract(WinPath(ORVANDEL_PAYLOAD_TOOLS), payload));
   const std::string bytes = ReadBytes(Archive(L"progress.zip"));
   for (unsigned workers : {1u, 2u, 4u}) {
@@ -132,9 +134,13 @@ TEST(ParallelExtraction, ProgressCallbackResultStopsEveryWorkerAndIsRaised) {
       {"at a position", [](void*, bool total, int64_t) -> HRESULT { return total ? S_OK : E_ABORT; }},
   };
   const std::wstring text = SystemErrorMessage(static_cast<DWORD>(E_ABORT));
+  const int64_t whole = TotalSize(FilesUnder(Archive(L"progress")));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(Utf8(ExtractBytes(bytes, scratch / L"out", 2, c.progress)), text.empty() ? "Error 0x80004004" : Utf8(text));
+    const std::wstring out = scratch / (L"out-" + std::to_wstring(&c - cases));
+    EXPECT_EQ(Utf8(ExtractBytes(bytes, out, 2, c.progress)), text.empty() ? "Error 0x80004004" : Utf8(text));
+    const int64_t unpacked = Exists(out) ? TotalSize(FilesUnder(out)) : 0;
+    EXPECT_LT(unpacked, whole) << "no worker unpacks on to the end of its share";
   }
 }
 
@@ -147,15 +153,17 @@ TEST(ParallelExtraction, ArchiveInMemoryThatIsNoArchiveGivesTheHandlersResult) {
 TEST(DeployTools, ReadsTheToolsArchiveFromTheImageAndWritesNoFileForIt) {
   ScratchMachine machine;
   static std::wstring temp;
-  static bool archiveSeen;
+  static std::vector<std::wstring> outside;
   temp = machine.temp;
-  archiveSeen = false;
+  outside.clear();
   const BaseLocations at = TakeBaseLocations();
   DeployTools(at, [](void*, bool, int64_t) -> HRESULT {
-    archiveSeen = archiveSeen || Exists(temp + L"\\tools");
+    for (const auto& [name, bytes] : FilesUnder(temp))
+      if (!name.starts_with(L"tmp-1voro\\")) outside.push_back(name);
     return S_OK;
   });
-  EXPECT_FALSE(archiveSeen) << "no tools archive in TEMP while the extraction runs";
+  EXPECT_TRUE(outside.empty()) << "TEMP holds nothing outside the working folder while the extraction runs: "
+                               << (outside.empty() ? "" : Utf8(outside.front()));
   EXPECT_EQ(FilesUnder(machine.temp).size(), FilesUnder(machine.temp + L"\\tmp-1voro").size())
       << "TEMP holds the working folder only";
   RemoveTools(at);

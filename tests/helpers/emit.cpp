@@ -10,8 +10,9 @@
 //   r<ms>    wait until the reader has taken all that was written to standard output, at most <ms>
 //            (no pipe's reading end to look at: says so on standard output instead)
 // Writes go straight to the handles (no runtime buffering), so their order is the order here.
-#include <tlhelp32.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <tlhelp32.h>
 
 #include <string>
 
