@@ -7,14 +7,25 @@ CTest lists a program's tests as the run starts (DISCOVERY_MODE PRE_TEST) and ke
 the program is rebuilt. A listing that came back empty with exit code 0 (a wineserver ended while
 it ran) leaves an empty list, and every later run would pass without that program's tests. Such a
 list is removed here, so that the next run lists the program again."""
-import glob
 import os
 import re
 import sys
 
+
+
+def includes(folder):
+    """The listing scripts below a build folder; Wine prefixes (whose drive links lead to the
+    whole file system) are not entered."""
+    for root, dirs, files in os.walk(folder):
+        dirs[:] = sorted(d for d in dirs if not d.startswith("wineprefix"))
+        for name in sorted(files):
+            if name.endswith("_include.cmake"):
+                yield os.path.join(root, name)
+
+
 silent = []
 for folder in sys.argv[1:]:
-    for include in sorted(glob.glob(os.path.join(folder, "**", "*_include.cmake"), recursive=True)):
+    for include in includes(folder):
         with open(include, encoding="utf-8") as f:
             text = f.read()
         exe = re.search(r'if\(EXISTS "([^"]+)"\)', text)
