@@ -349,8 +349,9 @@ const Moment kMoments[] = {
      Reach::Held},
     {"the extraction is under way",
      [](const Machine& m, DWORD) { return Has(m.WorkingFolder() + L"\\java"); }},
-    {"the instance is listed",
-     [](const Machine& m, DWORD) { return Has(m.RingConfig() + L".orvandel-users"); }},
+    // Listed just before the configuration is written: seen from here, the kill always came after.
+    {"the instance is listed (best effort)",
+     [](const Machine& m, DWORD) { return Has(m.RingConfig() + L".orvandel-users"); }, Reach::BestEffort},
     {"the new configuration is being written (best effort)",
      [](const Machine& m, DWORD) { return Has(m.RingConfig() + L".orvandel-new"); }, Reach::BestEffort},
     {"the configuration is ours", [](const Machine& m, DWORD) { return ConfigIsOurs(m); }},
@@ -387,7 +388,8 @@ void KillAtEveryMoment(const Before& before) {
       Program killed(options);
       const auto mainUp = [&] { return !TopWindows(killed.Pid(), L"TfMain").empty(); };
       if (moment.reach == Reach::Held) {
-        killed.RunUntil([&](const DEBUG_EVENT& e) { return _wcsicmp(killed.LoadedLibrary(e).c_str(), L"7z.dll") == 0; });
+        killed.RunUntil(
+            [&](const DEBUG_EVENT& e) { return _wcsicmp(killed.LoadedLibrary(e).c_str(), L"7z.dll") == 0; });
       } else {
         WaitUntil([&] { return moment.reached(machine, killed.Pid()) || mainUp(); }, 20s);
       }
@@ -402,7 +404,8 @@ void KillAtEveryMoment(const Before& before) {
       }
     }
     exact += hit;
-    if (moment.reach != Reach::BestEffort) EXPECT_TRUE(hit) << "the kill comes at that moment: " << Seen(machine);
+    if (moment.reach != Reach::BestEffort)
+      EXPECT_TRUE(hit) << "the kill comes at that moment: " << Seen(machine);
     std::cout << "[kill] " << before.what << " | " << moment.what << (hit ? "" : " (missed: killed later)")
               << " | after the kill: " << Seen(machine) << "\n";
     Program next(machine.Options());
