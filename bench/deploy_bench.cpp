@@ -4,8 +4,9 @@
 // DeployTools does not pay), the worker count and the peak private memory of deployment. WORKERS forces the
 // worker count (default: one per core, within the cap).
 //   deploy_bench.exe SCRATCH ARCHIVE 7ZZ_EXE [ROUNDS [WORKERS]]
-#include <psapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <psapi.h>
 
 #include <algorithm>
 #include <atomic>
