@@ -323,7 +323,8 @@ namespace {
 
 // How a kill is brought to its moment: polled from here (the kill is asserted to come at
 // that moment: the state holds and the main window is not up yet), held there by the test as
-// the program's debugger, or polled for a moment too short to be sure of ("best effort").
+// the program's debugger (at the debug event `heldAt`), or polled for a moment too short to be
+// sure of ("best effort").
 enum class Reach { Polled, Held, BestEffort };
 
 // A moment of the program's life, seen on disk (or on screen) from here.
@@ -331,6 +332,7 @@ struct Moment {
   const char* what;
   bool (*reached)(const Machine& machine, DWORD pid);
   Reach reach = Reach::Polled;
+  bool (*heldAt)(const Program& program, const DEBUG_EVENT& event) = nullptr;
 };
 
 bool Has(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -340,13 +342,18 @@ bool ConfigIsOurs(const Machine& m) {
 }
 
 const Moment kMoments[] = {
-    {"at once", [](const Machine&, DWORD) { return true; }},
+    // Held at its first event: polled, a busy machine once let it run to its main window first.
+    {"at once", [](const Machine&, DWORD) { return true; }, Reach::Held,
+     [](const Program&, const DEBUG_EVENT& e) { return e.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT; }},
     {"the splash is up",
      [](const Machine&, DWORD pid) { return !TopWindows(pid, L"TfSplashScreen").empty(); }},
     {"the working folder is made", [](const Machine& m, DWORD) { return Has(m.WorkingFolder()); }},
     // Held where 7-Zip's library is loaded from it.
     {"the library is written", [](const Machine& m, DWORD) { return Has(m.WorkingFolder() + L"\\7z.dll"); },
-     Reach::Held},
+     Reach::Held,
+     [](const Program& p, const DEBUG_EVENT& e) {
+       return _wcsicmp(p.LoadedLibrary(e).c_str(), L"7z.dll") == 0;
+     }},
     {"the extraction is under way",
      [](const Machine& m, DWORD) { return Has(m.WorkingFolder() + L"\\java"); }},
     // Listed just before the configuration is written: seen from here, the kill always came after.
@@ -388,8 +395,7 @@ void KillAtEveryMoment(const Before& before) {
       Program killed(options);
       const auto mainUp = [&] { return !TopWindows(killed.Pid(), L"TfMain").empty(); };
       if (moment.reach == Reach::Held) {
-        killed.RunUntil(
-            [&](const DEBUG_EVENT& e) { return _wcsicmp(killed.LoadedLibrary(e).c_str(), L"7z.dll") == 0; });
+        killed.RunUntil([&](const DEBUG_EVENT& e) { return moment.heldAt(killed, e); });
       } else {
         WaitUntil([&] { return moment.reached(machine, killed.Pid()) || mainUp(); }, 20s);
       }
