@@ -5,8 +5,11 @@
 # started here) for the tests that open windows.
 #   test-env.sh [--only=win32|win64] BUILD command [args...]
 # The command gets ORVANDEL_FLAVOURS, the flavours that run here ("win32 win64" or "win64").
-# A flavour runs when a program of it has actually run in its prefix. When none does, this
-# says why and exits 1 within a minute or so, instead of leaving the tests to hang.
+# A built flavour is left out only when this machine cannot execute its architecture (a real
+# start of Wine's loader says so). One that can be executed must run a program in its prefix:
+# when its probe fails for any other reason, this says why and exits 1 within a minute or so,
+# as it does when no flavour runs, instead of dropping it (the 32-bit one is the program that
+# ships) or leaving the tests to hang.
 set -euo pipefail
 only=""
 case ${1:-} in --only=*) only=${1#--only=}; shift ;; esac
@@ -17,15 +20,21 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 arch_of() { [ "$1" = win64 ] && echo x86_64 || echo i686; }
 probe_of() { echo "$build/$1/tests/helpers/wine_probe.exe"; }
 
-# Starts the flavour's probe in its prefix; on failure prints why and returns 1.
-try_flavour() {
-  local flavour=$1 arch why log
-  arch=$(arch_of "$flavour")
+# Whether this machine executes the flavour's architecture; if not, prints why and returns 1.
+can_execute() {
+  local arch why
+  arch=$(arch_of "$1")
   if ! why=$("$here/can-run.sh" "$arch"); then
     [ "$arch" = i686 ] && [[ $why == *"does not start"* ]] && why="this machine cannot execute 32-bit code ($why)"
     echo "$why"
     return 1
   fi
+}
+
+# Starts the flavour's probe in its prefix; on failure prints why and returns 1.
+try_flavour() {
+  local flavour=$1 arch log
+  arch=$(arch_of "$flavour")
   log=$(mktemp)
   # Into a file, not a pipe: Wine's services would hold a pipe open after the probe ends.
   if timeout -k 5 170 "$here/wine-run.sh" --arch="$arch" "$build/$flavour/wineprefix" "$(probe_of "$flavour")" \
@@ -38,14 +47,21 @@ try_flavour() {
   return 1
 }
 
-built=() ran=() skipped=()
+built=() ran=() skipped=() broken=()
 for flavour in win32 win64; do
   [ -n "$only" ] && [ "$flavour" != "$only" ] && continue
   [ -f "$(probe_of "$flavour")" ] || continue
   built+=("$flavour")
-  if why=$(try_flavour "$flavour"); then ran+=("$flavour"); else skipped+=("$flavour: $why"); fi
+  if ! why=$(can_execute "$flavour"); then skipped+=("$flavour: $why")
+  elif why=$(try_flavour "$flavour"); then ran+=("$flavour")
+  else broken+=("$flavour: $why"); fi
 done
 
+if [ ${#broken[@]} -gt 0 ]; then
+  echo "test-env: Wine cannot start a flavour this machine can execute, so no test runs:" >&2
+  printf '  %s\n' "${broken[@]}" >&2
+  exit 1
+fi
 if [ ${#ran[@]} -eq 0 ]; then
   if [ ${#built[@]} -eq 0 ]; then
     echo "test-env: no Windows flavour is built under $build${only:+ ($only asked for)}" >&2
@@ -65,11 +81,21 @@ else
 fi
 export ORVANDEL_FLAVOURS="${ran[*]}"
 
+# Every prefix the run used ends with it, however it ends: the main ones and those the
+# end-to-end tests made (wineprefix-e2e-*), whose servers Wine's services would keep alive.
 cleanup() {
-  for flavour in "${ran[@]}"; do WINEPREFIX=$build/$flavour/wineprefix wineserver -k 2>/dev/null || true; done
+  local prefix
+  for flavour in "${ran[@]}"; do
+    for prefix in "$build/$flavour"/wineprefix "$build/$flavour"/wineprefix-*/; do
+      [ -d "$prefix" ] && WINEPREFIX=${prefix%/} wineserver -k 2>/dev/null || true
+    done
+  done
   [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 if [ -z "${ORVANDEL_USE_DISPLAY:-}" ]; then
   display=""
   for n in $(seq 91 120); do

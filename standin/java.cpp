@@ -57,7 +57,8 @@ std::optional<std::string> ReadBytes(const std::wstring& path) {
 }
 
 std::wstring Decode(UINT codePage, const std::string& bytes, DWORD flags = 0) {
-  const int n = MultiByteToWideChar(codePage, flags, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  const int n =
+      MultiByteToWideChar(codePage, flags, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   std::wstring text(n, L'\0');
   MultiByteToWideChar(codePage, flags, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
   return text;
@@ -114,9 +115,12 @@ std::optional<Licence> ParseLicence(const std::wstring& path, std::wstring& why)
       return std::nullopt;
     }
     const std::wstring key = Trim(line.substr(0, colon)), value = Trim(line.substr(colon + 1));
-    if (key == L"pin") lic.pin = value;
-    else if (key == L"number") lic.number = value;
-    else lic.fields.emplace_back(key, value);
+    if (key == L"pin")
+      lic.pin = value;
+    else if (key == L"number")
+      lic.number = value;
+    else
+      lic.fields.emplace_back(key, value);
   }
   if (lic.pin.empty() || lic.number.empty()) {
     why = L"нет PIN-кода или регистрационного номера";
@@ -251,12 +255,35 @@ std::wstring Variable(const wchar_t* name) {
 // A Java runtime announces the options it takes from its environment before anything else.
 void AnnounceEnvironmentOptions() {
   for (const wchar_t* name : {L"JAVA_TOOL_OPTIONS", L"_JAVA_OPTIONS"})
-    if (const std::wstring value = Variable(name); !value.empty()) Err(L"Picked up " + std::wstring(name) + L": " + value);
+    if (const std::wstring value = Variable(name); !value.empty())
+      Err(L"Picked up " + std::wstring(name) + L": " + value);
 }
 
 // For tests of a slow tool: ORVANDEL_STANDIN_DELAY_MS makes every ring command wait first.
 void DelayIfAsked() {
   if (const std::wstring ms = Variable(L"ORVANDEL_STANDIN_DELAY_MS"); !ms.empty()) Sleep(_wtoi(ms.c_str()));
+}
+
+// For tests that count the tool runs: ORVANDEL_STANDIN_COMMAND_LOG names a file that gets one
+// line per command taken up (before any delay), its arguments after the launcher's own.
+// Appended whole in one write, so that runs at the same time do not mix their lines.
+void LogCommand(int argc, wchar_t** argv, int first) {
+  const std::wstring log = Variable(L"ORVANDEL_STANDIN_COMMAND_LOG");
+  if (log.empty()) return;
+  std::wstring line;
+  for (int i = first; i < argc; ++i) line += (i > first ? L" " : L"") + std::wstring(argv[i]);
+  line += L"\r\n";
+  const int n = WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0,
+                                    nullptr, nullptr);
+  std::string bytes(n, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), bytes.data(), n, nullptr,
+                      nullptr);
+  const HANDLE file = CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
 }
 
 std::vector<std::wstring> WideArguments(int argc, char** argv) {
@@ -275,6 +302,7 @@ std::vector<std::wstring> WideArguments(int argc, char** argv) {
 int Java(int argc, wchar_t** argv) {
   AnnounceEnvironmentOptions();
   if (argc == 2 && std::wstring(argv[1]) == L"-version") {
+    LogCommand(argc, argv, 1);
     Err(L"java version \"1.8.0_212\"");
     Err(L"Orvandel stand-in runtime (build 1.8.0_212-standin)");
 #ifdef _WIN64
@@ -300,6 +328,7 @@ int Java(int argc, wchar_t** argv) {
     Err(L"Error: Could not find or load main class com.e1c.ring.cli.boot.RingBootstrap");
     return 1;
   }
+  LogCommand(argc, argv, 5);
   DelayIfAsked();
   return Ring(argc, argv, 5);
 }

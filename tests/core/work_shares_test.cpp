@@ -35,7 +35,7 @@ TEST(SplitEvenly, SharesByUnpackedBytes) {
   }
 }
 
-TEST(SplitEvenly, EveryItemOnceAndNoShareHeavierThanTheLightestByMoreThanTheLargestItem) {
+TEST(SplitEvenly, EveryItemOnceAndTheSharesAsEvenAsTheLargestItemsAllow) {
   // Sizes shaped like the tools archive: one very large file among many small and middle ones.
   std::vector<uint64_t> sizes;
   uint64_t seed = 12345;
@@ -61,7 +61,12 @@ TEST(SplitEvenly, EveryItemOnceAndNoShareHeavierThanTheLightestByMoreThanTheLarg
     for (uint32_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], i) << "every item in exactly one share";
     ASSERT_EQ(seen.size(), sizes.size());
     const auto [lightest, heaviest] = std::minmax_element(loads.begin(), loads.end());
-    const uint64_t largest = *std::max_element(sizes.begin(), sizes.end());
-    EXPECT_LE(*heaviest - *lightest, largest) << "the shares are as even as the items allow";
+    std::vector<uint64_t> bySize = sizes;
+    std::sort(bySize.rbegin(), bySize.rend());
+    const uint64_t largest = bySize[0], secondLargest = bySize[1];
+    // The largest item alone, or no heavier than the lightest share and one more item: round-robin
+    // and contiguous splits both leave a share far heavier.
+    EXPECT_LE(*heaviest, std::max(largest, *lightest + secondLargest))
+        << "the shares are as even as the items allow";
   }
 }

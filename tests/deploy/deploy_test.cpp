@@ -44,6 +44,7 @@ TEST(DeployTools, PutsTheToolsInPlaceAndTheCloseRemovesThem) {
   MakeFolders(work + L"\\java\\bin");
   WriteBytes(work + L"\\old.lic", "a stale licence copy");
   WriteBytes(work + L"\\java\\bin\\stale.dll", "stale");
+  WriteBytes(machine.temp + L"\\tools", "an older version's tools archive, never deleted");
   const BaseLocations at = Deploy();
 
   EXPECT_EQ(Utf8(at.tempFolder), Utf8(machine.temp + L"\\"));
@@ -52,7 +53,7 @@ TEST(DeployTools, PutsTheToolsInPlaceAndTheCloseRemovesThem) {
       << "the current directory is not touched";
   EXPECT_FALSE(CanaryLoaded()) << "only the library just written is loaded";
   EXPECT_EQ(GetModuleHandleW((work + L"\\7z.dll").c_str()), nullptr) << "and unloaded again";
-  EXPECT_FALSE(Exists(machine.temp + L"\\tools")) << "the tools archive is deleted";
+  EXPECT_FALSE(Exists(machine.temp + L"\\tools")) << "an older version's tools archive is deleted";
 
   const auto expected = PackedTools();
   EXPECT_TRUE(FilesUnder(work) == expected) << "every file of the archive, byte for byte, and nothing else: "
@@ -132,7 +133,6 @@ TEST(DeployTools, TempEndingInADelimiterUnsetOrHoldingABlank) {
     EXPECT_EQ(config, ExpectedRingConfig(folder)) << "the path goes in unquoted";
     EXPECT_EQ(config.size(), 130 - 5 + Cp1251(Utf8(folder)).size() + 2) << "the size rule";
     EXPECT_TRUE(Exists(temp + L"tmp-1voro\\java\\bin\\java.exe"));
-    EXPECT_FALSE(Exists(temp + L"tools"));
     RemoveTools(at);
     EXPECT_FALSE(Exists(temp + L"tmp-1voro"));
   }
@@ -161,7 +161,7 @@ TEST(DeployTools, ATempTheAnsiCodePageCannotWriteIsNamedByItsShortFormOrRefused)
       EXPECT_NE(e.Message().find(L"TEMP"), std::wstring::npos) << Utf8(e.Message());
       EXPECT_NE(e.Message().find(machine.temp), std::wstring::npos) << "the message names the folder";
     }
-    EXPECT_FALSE(Exists(machine.cwd + L"\\7z.dll"));
+    EXPECT_FALSE(Exists(machine.temp)) << "no working folder is made";
     EXPECT_FALSE(Exists(machine.RingConfig()));
   }
 }

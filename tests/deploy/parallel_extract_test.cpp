@@ -34,16 +34,17 @@ std::wstring ExtractBytes(const std::string& bytes, const std::wstring& folder, 
   }
 }
 
-// 7-Zip's own console extractor into `folder`; false when it is not built for this machine.
+bool HaveSevenZip() { return Exists(WinPath(ORVANDEL_7ZZ_EXE)); }
+
+// 7-Zip's own console extractor into `folder`; whether it succeeded.
 bool SevenZipExtract(const std::wstring& archive, const std::wstring& folder) {
   const std::wstring exe = WinPath(ORVANDEL_7ZZ_EXE);
-  if (!Exists(exe)) return false;
   std::wstring command = L"\"" + exe + L"\" x -y -bso0 -bsp0 -o\"" + folder + L"\" \"" + archive + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                      &process))
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                      &startup, &process))
     return false;
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 1;
@@ -67,10 +68,12 @@ std::vector<std::wstring> FoldersWithFiles(const std::wstring& root) {
 }
 
 void ExpectSameTree(const std::wstring& ours, const std::wstring& sevenZips) {
-  EXPECT_TRUE(FilesUnder(ours) == FilesUnder(sevenZips)) << "the same files, byte for byte, as 7-Zip extracts";
+  EXPECT_TRUE(FilesUnder(ours) == FilesUnder(sevenZips))
+      << "the same files, byte for byte, as 7-Zip extracts";
   auto folders = FoldersUnder(ours);
   std::sort(folders.begin(), folders.end());
-  EXPECT_EQ(folders, FoldersWithFiles(sevenZips)) << "the same folders, but none made for a folder item alone";
+  EXPECT_EQ(folders, FoldersWithFiles(sevenZips))
+      << "the same folders, but none made for a folder item alone";
 }
 
 }  // namespace
@@ -79,7 +82,8 @@ TEST(ParallelExtraction, SameTreeAs7ZipAndTheProgressRulesOnOneTwoAndFourWorkers
   // The test archive, and the payload's own tools archive through DeployTools.
   ScratchFolder scratch(L"7z-workers");
   const std::wstring reference = scratch / L"7zz", payload = scratch / L"7zz-payload";
-  if (!SevenZipExtract(Archive(L"progress.zip"), reference)) GTEST_SKIP() << "no 7zz.exe for this machine";
+  if (!HaveSevenZip()) GTEST_SKIP() << "no 7zz.exe for this machine";
+  ASSERT_TRUE(SevenZipExtract(Archive(L"progress.zip"), reference)) << "7-Zip's own extractor fails";
   ASSERT_TRUE(SevenZipExtract(WinPath(ORVANDEL_PAYLOAD_TOOLS), payload));
   const std::string bytes = ReadBytes(Archive(L"progress.zip"));
   for (unsigned workers : {1u, 2u, 4u}) {
@@ -116,12 +120,16 @@ TEST(ParallelExtraction, FailureInTheSecondWorkersShareGivesTheOneWorkerErrorAnd
       EXPECT_EQ(Utf8(ExtractBytes(bytes, work, workers)), Utf8(SystemErrorMessage(c.error)))
           << "one error, worded as on one worker";
       for (const auto& [name, content] : FilesUnder(scratch.Path()))
-        EXPECT_TRUE(name.starts_with(L"Temp\\tmp-1voro\\")) << "nothing outside the working folder: " << Utf8(name);
+        EXPECT_TRUE(name.starts_with(L"Temp\\tmp-1voro\\"))
+            << "nothing outside the working folder: " << Utf8(name);
     }
   }
 }
 
-TEST(ParallelExtraction, ProgressCallbackResultStopsEveryWorkerAndIsRaised) {
+// Only the raising is checked: the workers do not wait for the reports, which this thread
+// hands on every period, so on an archive this small they may have finished their shares
+// before the first one, and nothing is left to stop.
+TEST(ParallelExtraction, ProgressCallbackResultIsRaisedAsTheExtractionsError) {
   ScratchFolder scratch(L"7z-workers-stop");
   const std::string bytes = ReadBytes(Archive(L"progress.zip"));
   struct Case {
@@ -134,28 +142,33 @@ TEST(ParallelExtraction, ProgressCallbackResultStopsEveryWorkerAndIsRaised) {
   const std::wstring text = SystemErrorMessage(static_cast<DWORD>(E_ABORT));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(Utf8(ExtractBytes(bytes, scratch / L"out", 2, c.progress)), text.empty() ? "Error 0x80004004" : Utf8(text));
+    EXPECT_EQ(Utf8(ExtractBytes(bytes, scratch / L"out", 2, c.progress)),
+              text.empty() ? "Error 0x80004004" : Utf8(text));
   }
 }
 
 TEST(ParallelExtraction, ArchiveInMemoryThatIsNoArchiveGivesTheHandlersResult) {
   ScratchFolder scratch(L"7z-bytes-fail");
-  EXPECT_EQ(Utf8(ExtractBytes(ReadBytes(Archive(L"notzip.bin")), scratch.Path(), 2)), Utf8(SystemErrorMessage(S_FALSE)));
-  EXPECT_NE(Utf8(ExtractBytes(ReadBytes(Archive(L"truncated.zip")), scratch.Path(), 2)), "") << "a cut archive is an error";
+  EXPECT_EQ(Utf8(ExtractBytes(ReadBytes(Archive(L"notzip.bin")), scratch.Path(), 2)),
+            Utf8(SystemErrorMessage(S_FALSE)));
+  EXPECT_NE(Utf8(ExtractBytes(ReadBytes(Archive(L"truncated.zip")), scratch.Path(), 2)), "")
+      << "a cut archive is an error";
 }
 
 TEST(DeployTools, ReadsTheToolsArchiveFromTheImageAndWritesNoFileForIt) {
   ScratchMachine machine;
   static std::wstring temp;
-  static bool archiveSeen;
+  static std::vector<std::wstring> outside;
   temp = machine.temp;
-  archiveSeen = false;
+  outside.clear();
   const BaseLocations at = TakeBaseLocations();
   DeployTools(at, [](void*, bool, int64_t) -> HRESULT {
-    archiveSeen = archiveSeen || Exists(temp + L"\\tools");
+    for (const auto& [name, bytes] : FilesUnder(temp))
+      if (!name.starts_with(L"tmp-1voro\\")) outside.push_back(name);
     return S_OK;
   });
-  EXPECT_FALSE(archiveSeen) << "no tools archive in TEMP while the extraction runs";
+  EXPECT_TRUE(outside.empty()) << "TEMP holds nothing outside the working folder while the extraction runs: "
+                               << (outside.empty() ? "" : Utf8(outside.front()));
   EXPECT_EQ(FilesUnder(machine.temp).size(), FilesUnder(machine.temp + L"\\tmp-1voro").size())
       << "TEMP holds the working folder only";
   RemoveTools(at);

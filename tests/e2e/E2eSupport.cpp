@@ -21,7 +21,10 @@ void PrepareDriver() {
 std::wstring OrvandelExe() { return test::BuildPath(L"Orvandel.exe"); }
 
 Machine::Machine()
-    : temp(root / L"Temp"), allUsers(root / L"ProgramData"), current(root / L"Work"), licences(root / L"Licences") {
+    : temp(root / L"Temp"),
+      allUsers(root / L"ProgramData"),
+      current(root / L"Work"),
+      licences(root / L"Licences") {
   for (const auto& folder : {temp, allUsers, current, licences}) test::MakeFolders(folder);
 }
 
@@ -54,10 +57,12 @@ MainWindow::MainWindow(HWND main)
 
 Ending WaitEnding(Program& program, const wchar_t* windowClass, Millis limit) {
   Ending ending;
-  WaitUntil([&] {
-    if (!TopWindows(program.Pid(), windowClass).empty()) ending.showedAWindow = true;
-    return !program.Running();
-  }, limit);
+  WaitUntil(
+      [&] {
+        if (!TopWindows(program.Pid(), windowClass).empty()) ending.showedAWindow = true;
+        return !program.Running();
+      },
+      limit);
   ending.code = program.WaitExit(1s);
   return ending;
 }
@@ -97,8 +102,9 @@ void ExpectMainWindowLayout(HWND window, int dpi, bool larger) {
     const HWND parent = std::wstring_view(row.parent) == L"fMain" ? window : GetParent(control);
     RECT want = scaled ? row.at144 : row.at96;  // left, top, width, height
     for (const Follow& f : follows)
-      if (f.name == row.name) want = RECT{want.left + f.left * dx, want.top + f.top * dy,
-                                          want.right + f.width * dx, want.bottom + f.height * dy};
+      if (f.name == row.name)
+        want = RECT{want.left + f.left * dx, want.top + f.top * dy, want.right + f.width * dx,
+                    want.bottom + f.height * dy};
     const RECT r = RectIn(control, parent);
     EXPECT_EQ(r.left, want.left);
     EXPECT_EQ(r.top, want.top);
@@ -144,13 +150,21 @@ std::wstring Legend() {
          L"\r\n";
 }
 
-std::wstring ShopReport() {
+std::wstring LicenceReport(const std::wstring& pin, const std::wstring& number, const std::wstring& info) {
   return L"\r\n\r\n"
-         L"Использованный PIN-код : 123-456-789-012-345\r\n"
-         L"Регистрационный номер   : 8100123456\r\n"
+         L"Использованный PIN-код : " +
+         pin +
+         L"\r\n"
+         L"Регистрационный номер   : " +
+         number +
+         L"\r\n"
          L"\r\n\r\n" +
-         test::ShopInfo() + L"\r\n\r\n";
+         info + L"\r\n\r\n";
 }
+
+std::wstring ShopReport() { return LicenceReport(L"123-456-789-012-345", L"8100123456", test::ShopInfo()); }
+std::wstring TinyReport() { return LicenceReport(L"987", L"4400000001", test::TinyInfo()); }
+std::wstring SevenReport() { return LicenceReport(L"765-432-1", L"800012345", test::SevenInfo()); }
 
 std::wstring AutoSaveLine(const std::wstring& reportPath) {
   return L"Автосохранение полученной информации в файл - " + reportPath + L"\r\n";
@@ -159,9 +173,11 @@ std::wstring AutoSaveLine(const std::wstring& reportPath) {
 std::wstring DecodingErrorText(const std::wstring& licenceFileName) {
   return L"Ошибка декодирования файла лицензии - " + licenceFileName +
          L" . . . \r\n\r\n\r\n"
-         L"   - Возможно Файл *.lic поврежден и в таком случае возможности считать информацию из него не возможно."
+         L"   - Возможно Файл *.lic поврежден и в таком случае возможности считать информацию из него не "
+         L"возможно."
          L"\r\n\r\n"
-         L"   - Возможно версии Ring, License-tools устарели с момента релиза программы. Необходимо написать на " +
+         L"   - Возможно версии Ring, License-tools устарели с момента релиза программы. Необходимо написать "
+         L"на " +
          std::wstring(settings::kContactEmail) + L" с просьбой обновления.\r\n";
 }
 

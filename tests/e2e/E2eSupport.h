@@ -66,6 +66,8 @@ std::wstring WaitPane(const MainWindow& main, bool (*done)(const std::wstring& t
 // The texts of the report pane.
 std::wstring Legend();
 std::wstring ShopReport();
+std::wstring TinyReport();   // samples/tiny.lic
+std::wstring SevenReport();  // samples/seven.lic
 std::wstring AutoSaveLine(const std::wstring& reportPath);
 std::wstring DecodingErrorText(const std::wstring& licenceFileName);
 

@@ -21,30 +21,33 @@ TEST(Closing, PutsTheMachineBackAsItWasAndExitsWithZero) {
       test::MakeFolders(machine.allUsers + L"\\1C\\1CE");
       test::WriteBytes(machine.RingConfig(), own);
     }
+    // Written by an older version and never deleted: the start removes it.
+    test::WriteBytes(machine.temp + L"\\tools", "an older version's tools archive");
     Program program(machine.Options());
     const HWND window = WaitMainWindow(program);
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(test::Exists(machine.Library())) << "the library goes once the extraction is done";
     EXPECT_TRUE(test::Exists(machine.WorkingFolder() + L"\\java\\bin\\java.exe"));
     EXPECT_NE(test::ReadBytes(machine.RingConfig()).find("tmp-1voro\\license-tools\\"), std::string::npos);
-    EXPECT_FALSE(test::Exists(machine.temp + L"\\tools")) << "the archive is gone once extracted";
+    EXPECT_FALSE(test::Exists(machine.temp + L"\\tools")) << "an older version's archive is deleted";
 
     Close(window);
     EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
-    EXPECT_FALSE(test::Exists(machine.Library()));
     EXPECT_FALSE(test::Exists(machine.WorkingFolder()));
     EXPECT_FALSE(test::Exists(machine.RingConfig() + L".bak"));
-    if (c.ownConfig) EXPECT_EQ(test::ReadBytes(machine.RingConfig()), own) << "the user's file is back";
-    else EXPECT_FALSE(test::Exists(machine.RingConfig()));
+    if (c.ownConfig)
+      EXPECT_EQ(test::ReadBytes(machine.RingConfig()), own) << "the user's file is back";
+    else
+      EXPECT_FALSE(test::Exists(machine.RingConfig()));
   }
 }
 
-TEST(Closing, AltF4AndTheSystemMenuCloseThroughTheSamePathAsTheCloseButton) {
+TEST(Closing, AltF4AndACloseCommandWhileTheSystemMenuIsOpenEndLikeTheCloseButton) {
   PrepareDriver();
   struct Case {
     const char* how;
     bool systemMenu;
-  } cases[] = {{"Alt+F4", false}, {"the system menu's Close", true}};
+  } cases[] = {{"Alt+F4", false}, {"SC_CLOSE with the system menu open", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
     Machine machine;
@@ -52,18 +55,23 @@ TEST(Closing, AltF4AndTheSystemMenuCloseThroughTheSamePathAsTheCloseButton) {
     const HWND window = WaitMainWindow(program);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(test::Exists(machine.WorkingFolder()));
-    ASSERT_TRUE(WaitUntil([&] { return FocusOf(window) == MainWindow(window).pane; })) << "ready for keys";
+    // Keys go to the window in front: on a busy machine that may still be the one before it.
+    ASSERT_TRUE(WaitUntil([&] {
+      Activate(window);
+      return GetForegroundWindow() == window && FocusOf(window) == MainWindow(window).pane;
+    })) << "the window in front, with the focus, ready for keys";
     if (c.systemMenu) {
-      PressKeys(window, {VK_MENU, VK_SPACE});
-      ASSERT_NE(WaitWindow(program.Pid(), L"#32768", nullptr, 5s), nullptr) << "Alt+Space opens the system menu";
-      // Its Close item sends the window SC_CLOSE. (Wine's menu took no arrow key from
-      // SendInput here, so the item is not chosen by keys.)
+      ASSERT_TRUE(PressKeys(window, {VK_MENU, VK_SPACE}));
+      const HWND menuWindow = WaitWindow(program.Pid(), L"#32768", nullptr, 5s);
+      ASSERT_NE(menuWindow, nullptr) << "Alt+Space opens the system menu";
+      // What its Close item sends. The item itself is not chosen: under Wine the menu took no
+      // key from here (neither SendInput nor keys posted to its loop), and its items cannot be
+      // read from another process.
       Close(window);
     } else {
-      PressKeys(window, {VK_MENU, VK_F4});
+      ASSERT_TRUE(PressKeys(window, {VK_MENU, VK_F4}));
     }
     EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0)) << "closed";
-    EXPECT_FALSE(test::Exists(machine.Library())) << "the close clean-up ran";
     EXPECT_FALSE(test::Exists(machine.WorkingFolder())) << "the close clean-up ran";
     EXPECT_FALSE(test::Exists(machine.RingConfig()));
   }

@@ -22,8 +22,10 @@ std::wstring Open(const Program& program, const MainWindow& main, const std::wst
   EXPECT_EQ(GetWindow(dialog, GW_OWNER), main.window) << "modal over the main window";
   EXPECT_FALSE(IsWindowEnabled(main.window));
   const std::wstring initial = Text(FileNameBox(dialog));
-  if (name.empty()) CancelDialog(dialog);
-  else ConfirmFileDialog(dialog, name);
+  if (name.empty())
+    CancelDialog(dialog);
+  else
+    ConfirmFileDialog(dialog, name);
   EXPECT_TRUE(WaitGone(dialog));
   EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(main.window) != FALSE; }));
   return initial;
@@ -96,6 +98,18 @@ std::wstring SavedPart(const std::wstring& pane) { return pane.substr(0, pane.fi
 
 bool IsBusyWith(const MainWindow& main) { return Text(main.pane).empty(); }
 
+// How many of the commands the tools took up (the stand-in's command log) begin with `head`.
+int CommandsLogged(const std::wstring& log, const std::string& head) {
+  const std::string lines = test::Exists(log) ? test::ReadBytes(log) : std::string();
+  int count = 0;
+  for (size_t at = 0; at < lines.size();) {
+    const size_t end = lines.find('\n', at);
+    count += lines.compare(at, head.size(), head) == 0;
+    at = end == std::string::npos ? lines.size() : end + 1;
+  }
+  return count;
+}
+
 }  // namespace
 
 TEST(Decoding, EveryReportIsThatLicencesOwnAndNoReportFileIsLostInOneRun) {
@@ -108,6 +122,8 @@ TEST(Decoding, EveryReportIsThatLicencesOwnAndNoReportFileIsLostInOneRun) {
   // A managed machine's Java options, and tools slow enough to act while they run.
   options.environment.push_back({L"JAVA_TOOL_OPTIONS", L"-Dfile.encoding=UTF-8 -Duser.language=en"});
   options.environment.push_back({L"ORVANDEL_STANDIN_DELAY_MS", L"3500"});
+  const std::wstring commandLog = machine.root / L"commands.log";
+  options.environment.push_back({L"ORVANDEL_STANDIN_COMMAND_LOG", commandLog});
   Program program(options);
   const HWND window = WaitMainWindow(program);
   ASSERT_NE(window, nullptr);
@@ -141,22 +157,28 @@ TEST(Decoding, EveryReportIsThatLicencesOwnAndNoReportFileIsLostInOneRun) {
   const std::string tinyReport = test::ReadBytes(tinyReportPath);
   EXPECT_EQ(tinyReport, test::Cp1251(Utf8(SavedPart(tinyPane))));
 
-  // Two quick presses: one decode, one report.
+  // Two quick presses: one decode, counted by the tools' runs (a second decode nested in the
+  // first would leave one report in the pane too).
   Open(program, main, shop);
+  DeleteFileW(commandLog.c_str());
   Click(main.decode);
   Click(main.decode);
   EXPECT_EQ(Utf8(WaitPane(main, EndsWithAutoSave)), Utf8(ShopReport() + AutoSaveLine(shopReportPath)));
-  Sleep(1000);
-  EXPECT_TRUE(EndsWithAutoSave(Text(main.pane))) << "the second press started no decode after the first";
+  Sleep(1500);  // a second decode would have taken up its first command by now
+  EXPECT_EQ(CommandsLogged(commandLog, "license list"), 1) << "the second press started no decode";
+  EXPECT_EQ(CommandsLogged(commandLog, "license info"), 1) << "the second press started no decode";
+  EXPECT_TRUE(EndsWithAutoSave(Text(main.pane)));
   EXPECT_EQ(test::ReadBytes(shopReportPath), test::Cp1251(Utf8(ShopReport()))) << "the report is there once";
 
   // A close posted during a decode, so that the decode's own message processing meets it:
-  // carried out once the decode is complete.
+  // carried out once the decode is complete, which writes the report anew.
   Open(program, main, tiny);
+  ASSERT_TRUE(DeleteFileW(tinyReportPath.c_str()));
   Click(main.decode);
   PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
-  EXPECT_EQ(test::ReadBytes(tinyReportPath), tinyReport) << "the report file is whole, not emptied";
+  EXPECT_EQ(test::ReadBytes(tinyReportPath), tinyReport)
+      << "the decode met by the close ends and saves its report";
   EXPECT_FALSE(test::Exists(machine.WorkingFolder())) << "the close still removes the tools";
   SetFileAttributesW(shop.c_str(), FILE_ATTRIBUTE_NORMAL);
 }

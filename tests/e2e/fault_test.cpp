@@ -51,8 +51,14 @@ TEST(ProcessorFault, DuringStartUpShowsTheApplicationErrorBoxAndExitsWithOne) {
     const size_t at = text.find(L" at ", head.size());
     ASSERT_NE(at, std::wstring::npos);
     const std::wstring module = text.substr(head.size(), at - head.size());
-    if (c.ownCode) EXPECT_EQ(Utf8(module), Utf8(kFaultsExe)) << "raised in our own code";
-    else EXPECT_NE(Utf8(module), Utf8(kFaultsExe)) << "raised in a library of the system";
+    if (c.ownCode)
+      EXPECT_EQ(Utf8(module), Utf8(kFaultsExe)) << "raised in our own code";
+    else {
+      EXPECT_NE(Utf8(module), Utf8(kFaultsExe)) << "raised in a library of the system";
+      EXPECT_GT(module.size(), 4u);
+      EXPECT_EQ(_wcsicmp(module.c_str() + (module.size() > 4 ? module.size() - 4 : 0), L".dll"), 0)
+          << "a library's file name: " << Utf8(module);
+    }
     const std::wstring offset = text.substr(at + 4, 8);
     EXPECT_EQ(offset.find_first_not_of(L"0123456789ABCDEF"), std::wstring::npos) << Utf8(offset);
     EXPECT_NE(offset, L"00000000") << "the faulting instruction, relative to its module";
@@ -60,7 +66,8 @@ TEST(ProcessorFault, DuringStartUpShowsTheApplicationErrorBoxAndExitsWithOne) {
     ASSERT_TRUE(text.ends_with(L".\r\n"));
     ExpectAccessViolation(text.substr(at + 15, text.size() - at - 18), module);
     EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr) << "no owner";
-    EXPECT_NE(WaitWindow(program.Pid(), L"TfSplashScreen", nullptr, 1s), nullptr) << "the splash stays on screen";
+    EXPECT_NE(WaitWindow(program.Pid(), L"TfSplashScreen", nullptr, 1s), nullptr)
+        << "the splash stays on screen";
     EXPECT_TRUE(TopWindows(program.Pid(), L"TfMain").empty()) << "the main window is never created";
     PressOk(box);
     EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(1));

@@ -12,8 +12,8 @@ using test::Utf8;
 namespace {
 
 std::string Snapshot(const Machine& machine) {
-  return test::ReadBytes(machine.RingConfig()) + "|" + std::to_string(test::Exists(machine.Library())) +
-         "|" + std::to_string(test::Exists(machine.WorkingFolder() + L"\\java\\bin\\java.exe"));
+  return test::ReadBytes(machine.RingConfig()) + "|" + std::to_string(test::Exists(machine.Library())) + "|" +
+         std::to_string(test::Exists(machine.WorkingFolder() + L"\\java\\bin\\java.exe"));
 }
 
 void CloseAndExpectZero(Program& program, HWND window) {
@@ -107,8 +107,7 @@ TEST(SingleInstance, ASecondStartEndsAtOnceSilentlyAndLeavesTheFirstUntouched) {
   const Ending ending = WaitEnding(again);
   EXPECT_EQ(ending.code, std::optional<DWORD>(0));
   EXPECT_FALSE(ending.showedAWindow) << "no window, no message";
-  EXPECT_FALSE(test::Exists(second.Library())) << "nothing is deployed";
-  EXPECT_FALSE(test::Exists(second.WorkingFolder()));
+  EXPECT_FALSE(test::Exists(second.WorkingFolder())) << "nothing is deployed";
 
   EXPECT_TRUE(running.Running());
   EXPECT_EQ(Text(main.pane), pane) << "the first instance is untouched";
@@ -136,7 +135,7 @@ TEST(SingleInstance, OfTwoStartsAtTheSameInstantOneRuns) {
   const Ending ending = WaitEnding(earlier);
   EXPECT_EQ(ending.code, std::optional<DWORD>(0));
   EXPECT_FALSE(ending.showedAWindow) << "the earlier start finds the mutex made and ends silently";
-  EXPECT_FALSE(test::Exists(a.Library())) << "nothing is deployed";
+  EXPECT_FALSE(test::Exists(a.WorkingFolder())) << "nothing is deployed";
   CloseAndExpectZero(later, window);
 }
 

@@ -319,7 +319,6 @@ TEST(TheMachine, AFailedStartUpUndoesWhatItDidBeforeTheErrorBox) {
     // What the box is shown over: the work is undone already.
     EXPECT_EQ(ContentOf(machine.RingConfig()), kUsers) << "the user's file is back";
     EXPECT_FALSE(test::Exists(machine.WorkingFolder() + L"\\java")) << "what was extracted is removed";
-    EXPECT_FALSE(test::Exists(machine.temp + L"\\tools") && blocked != machine.temp + L"\\tools");
     PressOk(box);
     EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(1));
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
@@ -331,10 +330,18 @@ TEST(TheMachine, AFailedStartUpUndoesWhatItDidBeforeTheErrorBox) {
 
 namespace {
 
+// How a kill is brought to its moment: polled from here (the kill is asserted to come at
+// that moment: the state holds and the main window is not up yet), held there by the test as
+// the program's debugger (at the debug event `heldAt`), or polled for a moment too short to be
+// sure of ("best effort").
+enum class Reach { Polled, Held, BestEffort };
+
 // A moment of the program's life, seen on disk (or on screen) from here.
 struct Moment {
   const char* what;
   bool (*reached)(const Machine& machine, DWORD pid);
+  Reach reach = Reach::Polled;
+  bool (*heldAt)(const Program& program, const DEBUG_EVENT& event) = nullptr;
 };
 
 bool Has(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -344,19 +351,25 @@ bool ConfigIsOurs(const Machine& m) {
 }
 
 const Moment kMoments[] = {
-    {"at once", [](const Machine&, DWORD) { return true; }},
+    // Held at its first event: polled, a busy machine once let it run to its main window first.
+    {"at once", [](const Machine&, DWORD) { return true; }, Reach::Held,
+     [](const Program&, const DEBUG_EVENT& e) { return e.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT; }},
     {"the splash is up",
      [](const Machine&, DWORD pid) { return !TopWindows(pid, L"TfSplashScreen").empty(); }},
     {"the working folder is made", [](const Machine& m, DWORD) { return Has(m.WorkingFolder()); }},
-    {"the library is written", [](const Machine& m, DWORD) { return Has(m.WorkingFolder() + L"\\7z.dll"); }},
-    {"the tools archive is written", [](const Machine& m, DWORD) { return Has(m.temp + L"\\tools"); }},
+    // Held where 7-Zip's library is loaded from it.
+    {"the library is written", [](const Machine& m, DWORD) { return Has(m.WorkingFolder() + L"\\7z.dll"); },
+     Reach::Held,
+     [](const Program& p, const DEBUG_EVENT& e) {
+       return _wcsicmp(p.LoadedLibrary(e).c_str(), L"7z.dll") == 0;
+     }},
     {"the extraction is under way",
      [](const Machine& m, DWORD) { return Has(m.WorkingFolder() + L"\\java"); }},
-    {"the archive is deleted",
-     [](const Machine& m, DWORD) { return Has(m.WorkingFolder() + L"\\java") && !Has(m.temp + L"\\tools"); }},
-    {"the instance is listed",
-     [](const Machine& m, DWORD) { return Has(m.RingConfig() + L".orvandel-users"); }},
-    {"the new configuration is being written", [](const Machine& m, DWORD) { return HasFresh(m); }},
+    // Listed just before the configuration is written: seen from here, the kill always came after.
+    {"the instance is listed (best effort)",
+     [](const Machine& m, DWORD) { return Has(m.RingConfig() + L".orvandel-users"); }, Reach::BestEffort},
+    {"the new configuration is being written (best effort)",
+     [](const Machine& m, DWORD) { return HasFresh(m); }, Reach::BestEffort},
     {"the configuration is ours", [](const Machine& m, DWORD) { return ConfigIsOurs(m); }},
     {"the main window is up", [](const Machine&, DWORD pid) { return !TopWindows(pid, L"TfMain").empty(); }},
 };
@@ -373,8 +386,7 @@ std::string Seen(const Machine& m) {
   return "cfg " + kind(config) + ", bak " + kind(backup) + ", users list " +
          (Has(m.RingConfig() + L".orvandel-users") ? "yes" : "no") + ", working folder " +
          (Has(m.WorkingFolder()) ? (Has(m.WorkingFolder() + L"\\java\\bin\\java.exe") ? "full" : "partial")
-                                 : "none") +
-         ", archive " + (Has(m.temp + L"\\tools") ? "yes" : "no");
+                                 : "none");
 }
 
 // Kills a start at each moment, then starts and closes normally: the machine is as it was.
@@ -385,18 +397,30 @@ void KillAtEveryMoment(const Before& before) {
     SCOPED_TRACE(moment.what);
     Machine machine;
     Prepare(machine, before);
-    bool hit = false;  // whether the state still held when the kill was sent
+    bool hit = false;  // whether the kill came at that moment, not after it
     {
-      Program killed(machine.Options());
-      WaitUntil(
-          [&] {
-            return moment.reached(machine, killed.Pid()) || !TopWindows(killed.Pid(), L"TfMain").empty();
-          },
-          20s);
-      hit = moment.reached(machine, killed.Pid());
-      Kill(killed);
+      StartOptions options = machine.Options();
+      options.debugged = moment.reach == Reach::Held;
+      Program killed(options);
+      const auto mainUp = [&] { return !TopWindows(killed.Pid(), L"TfMain").empty(); };
+      if (moment.reach == Reach::Held) {
+        killed.RunUntil([&](const DEBUG_EVENT& e) { return moment.heldAt(killed, e); });
+      } else {
+        WaitUntil([&] { return moment.reached(machine, killed.Pid()) || mainUp(); }, 20s);
+      }
+      const bool lastMoment = &moment == std::end(kMoments) - 1;  // the main window itself
+      hit = moment.reached(machine, killed.Pid()) && (lastMoment || !mainUp());
+      if (moment.reach == Reach::Held) {
+        TerminateProcess(killed.Handle(), 9);
+        killed.RunUntil([](const DEBUG_EVENT&) { return false; }, 10s);  // up to its exit event
+        killed.WaitExit(10s);
+      } else {
+        Kill(killed);
+      }
     }
     exact += hit;
+    if (moment.reach != Reach::BestEffort)
+      EXPECT_TRUE(hit) << "the kill comes at that moment: " << Seen(machine);
     std::cout << "[kill] " << before.what << " | " << moment.what << (hit ? "" : " (missed: killed later)")
               << " | after the kill: " << Seen(machine) << "\n";
     Program next(machine.Options());

@@ -6,7 +6,6 @@
 
 #include "E2eSupport.h"
 #include "core/HandOver.h"
-#include "system/Encoding.h"
 
 using namespace orv;
 using namespace orv::e2e;
@@ -31,11 +30,6 @@ std::wstring FolderWith(const Machine& machine, const std::wstring& name,
     CopyFileW(test::SourcePath(L"samples\\" + sample).c_str(),
               (folder + L"\\" + (as.empty() ? sample : as)).c_str(), FALSE);
   return folder;
-}
-
-// What a single decode of that licence left in its report file, and the pane line after it.
-std::wstring SavedSection(const std::wstring& reportPath) {
-  return AnsiToWide(test::ReadBytes(reportPath)) + AutoSaveLine(reportPath);
 }
 
 struct Running {
@@ -151,12 +145,15 @@ TEST(OpeningFromOutside, FilesAndAFolderGiveTheReportsInOrderTheOverviewAndTheSa
   };
   EXPECT_EQ(test::ReadBytes(report(shop)), test::Cp1251(Utf8(ShopReport()))) << "each report is saved alone";
   EXPECT_FALSE(test::Exists(report(broken)));
-  EXPECT_NE(Utf8(AnsiToWide(test::ReadBytes(report(tiny)))).find("PIN-код : 987\r\n"), std::string::npos);
+  EXPECT_EQ(test::ReadBytes(report(tiny)), test::Cp1251(Utf8(TinyReport())));
+  EXPECT_EQ(test::ReadBytes(report(seven)), test::Cp1251(Utf8(SevenReport())));
+  EXPECT_EQ(test::ReadBytes(report(second)), test::Cp1251(Utf8(TinyReport())));
   EXPECT_FALSE(test::Exists(folder + L"\\notes_DECODE_INFO.txt"))
       << "a folder stands for its *.lic files only";
   const std::wstring expected =
-      ShopReport() + AutoSaveLine(report(shop)) + DecodingErrorText(L"broken.lic") +
-      SavedSection(report(tiny)) + SavedSection(report(seven)) + SavedSection(report(second)) +
+      ShopReport() + AutoSaveLine(report(shop)) + DecodingErrorText(L"broken.lic") + TinyReport() +
+      AutoSaveLine(report(tiny)) + SevenReport() + AutoSaveLine(report(seven)) + TinyReport() +
+      AutoSaveLine(report(second)) +
       L"\r\nИтог по файлам лицензий (5):\r\n"
       L"   shop.lic - PIN-код 123-456-789-012-345, регистрационный номер 8100123456\r\n"
       L"   broken.lic - не декодирован\r\n"
@@ -210,7 +207,7 @@ TEST(OpeningFromOutside, ASecondStartHandsItsFileToTheFirstAndEndsAtOnce) {
   options.arguments = L"..\\Licences\\shop.lic";
   Program again(options);
   EXPECT_EQ(again.WaitExit(10s), std::optional<DWORD>(0)) << "the second start ends at once, with 0";
-  EXPECT_FALSE(test::Exists(second.Library())) << "and puts nothing in place";
+  EXPECT_FALSE(test::Exists(second.WorkingFolder())) << "and puts nothing in place";
 
   const std::wstring reportPath = second.licences + L"\\shop_DECODE_INFO.txt";
   EXPECT_EQ(Utf8(WaitPane(main, EndsWithAutoSave)), Utf8(ShopReport() + AutoSaveLine(reportPath)));

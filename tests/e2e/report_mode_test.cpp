@@ -93,7 +93,6 @@ TEST(ReportWithoutWindow, WritesTheReportsSaysWhatHappenedByItsExitCodeAndRestor
     EXPECT_FALSE(test::Exists(machine.RingConfig() + L".bak"));
     if (!c.badTemp) {
       EXPECT_FALSE(test::Exists(machine.WorkingFolder())) << "the working folder goes, as at close";
-      EXPECT_FALSE(test::Exists(machine.Library()));
     }
     if (normal) {
       EXPECT_TRUE(normal->Running()) << "the running instance is left alone";

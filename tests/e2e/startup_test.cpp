@@ -68,7 +68,8 @@ TEST(Startup, TheSplashShowsWhileTheToolsArePutInPlaceAndItsBarFollowsTheExtract
   EXPECT_EQ(ownerPid, program.Pid());
   EXPECT_FALSE(IsWindowVisible(owner)) << "the owner is never shown";
   for (const HWND window : TopWindows(program.Pid()))
-    EXPECT_FALSE(HasTaskbarEntry(window)) << "no taskbar or Alt+Tab entry during the splash: " << Utf8(ClassOf(window));
+    EXPECT_FALSE(HasTaskbarEntry(window))
+        << "no taskbar or Alt+Tab entry during the splash: " << Utf8(ClassOf(window));
   const SIZE client = ClientSize(splash);
   EXPECT_EQ(client.cx, 325);
   EXPECT_EQ(client.cy, 128);
@@ -92,6 +93,11 @@ TEST(Startup, TheSplashShowsWhileTheToolsArePutInPlaceAndItsBarFollowsTheExtract
   const std::vector<COLORREF> empty = ScreenRow(middle, at.left, at.right);
   EXPECT_TRUE(std::all_of(empty.begin() + 2, empty.end() - 2, [&](COLORREF c) { return c == empty[2]; }))
       << "the bar is empty when deployment starts";
+  // A splash not yet drawn would show the desktop there, as just left of the splash.
+  RECT splashAt;
+  GetWindowRect(splash, &splashAt);
+  EXPECT_NE(ScreenRow(middle, splashAt.left - 4, splashAt.left - 3)[0], empty[2])
+      << "the empty bar is the splash's own drawing, on screen";
 
   // Let it run in short steps, looking at the bar in between, up to the library's unloading.
   std::vector<double> filled{0.0};
@@ -114,7 +120,8 @@ TEST(Startup, TheSplashShowsWhileTheToolsArePutInPlaceAndItsBarFollowsTheExtract
   // that its maximum is the unpacked total is checked with the splash itself in gui_tests.
   const HWND window = WaitMainWindow(program);
   ASSERT_NE(window, nullptr);
-  EXPECT_TRUE(WaitUntil([&] { return IsZoomed(window) != FALSE; })) << "the main window takes the show command";
+  EXPECT_TRUE(WaitUntil([&] { return IsZoomed(window) != FALSE; }))
+      << "the main window takes the show command";
 }
 
 TEST(Startup, TheMainWindowOpensAsItsTableSays) {
@@ -165,12 +172,14 @@ TEST(Startup, AnErrorThatEndsStartUpShowsTheApplicationErrorBoxAndExitsWithOne) 
     if (c.libraryHeld) {
       test::MakeFolders(machine.WorkingFolder());
       held = CreateFileW(machine.Library().c_str(), GENERIC_READ, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-      message = L"Cannot create file \"" + machine.Library() + L"\". " + SystemErrorMessage(ERROR_SHARING_VIOLATION);
+      message = L"Cannot create file \"" + machine.Library() + L"\". " +
+                SystemErrorMessage(ERROR_SHARING_VIOLATION);
     }
     const std::wstring missing = machine.root / L"Missing";
     if (c.missingTemp) {
       options.environment[0].second = missing;
-      message = L"Cannot create file \"" + missing + L"\\tmp-1voro\\7z.dll\". " + SystemErrorMessage(ERROR_PATH_NOT_FOUND);
+      message = L"Cannot create file \"" + missing + L"\\tmp-1voro\\7z.dll\". " +
+                SystemErrorMessage(ERROR_PATH_NOT_FOUND);
     }
     Program program(options);
     const HWND box = WaitDialog(program.Pid(), L"Application Error");

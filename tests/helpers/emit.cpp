@@ -9,8 +9,10 @@
 //   v<name>  write "<name>=<value>\n" of that environment variable, or "<name> unset\n"
 //   c        write the current directory and "\n" (in the ANSI code page)
 //   r<ms>    wait until the reader has taken all that was written to standard output, at most <ms>
+//            (no pipe's reading end to look at: says so on standard output instead)
 // Writes go straight to the handles (no runtime buffering), so their order is the order here.
 #include <windows.h>
+// After windows.h, whose types it uses.
 #include <tlhelp32.h>
 
 #include <string>
@@ -97,10 +99,11 @@ HANDLE ReadEnd() {
   return found;
 }
 
-// Without a reading end to look at, the whole limit is waited.
+// Without a reading end to look at, nothing can be waited for: that is said in the output
+// itself, so that a test counting on separate reads fails instead of passing by luck.
 void WaitUntilRead(DWORD limit) {
   if (!ReadEnd()) {
-    Sleep(limit);
+    Write(STD_OUTPUT_HANDLE, "[emit: no reading end of standard output to wait on]");
     return;
   }
   const ULONGLONG until = GetTickCount64() + limit;
@@ -117,8 +120,12 @@ int wmain(int argc, wchar_t** argv) {
     const wchar_t* arg = argv[i];
     const wchar_t* rest = arg + 1;
     switch (arg[0]) {
-      case L'o': Write(STD_OUTPUT_HANDLE, FromHex(rest)); break;
-      case L'e': Write(STD_ERROR_HANDLE, FromHex(rest)); break;
+      case L'o':
+        Write(STD_OUTPUT_HANDLE, FromHex(rest));
+        break;
+      case L'e':
+        Write(STD_ERROR_HANDLE, FromHex(rest));
+        break;
       case L'n': {
         std::string bytes;
         for (int k = 0, n = _wtoi(rest); k < n; ++k) bytes += kPattern[k % (sizeof kPattern - 1)];
@@ -127,19 +134,31 @@ int wmain(int argc, wchar_t** argv) {
       }
       case L'i':
         for (int k = 1, n = _wtoi(rest); k <= n; ++k)
-          Write(k % 2 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, (k % 2 ? "out " : "err ") + std::to_string(k) + "\n");
+          Write(k % 2 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE,
+                (k % 2 ? "out " : "err ") + std::to_string(k) + "\n");
         break;
-      case L's': Sleep(_wtoi(rest)); break;
-      case L'h': Sleep(120000); break;
-      case L'r': WaitUntilRead(_wtoi(rest)); break;
+      case L's':
+        Sleep(_wtoi(rest));
+        break;
+      case L'h':
+        Sleep(120000);
+        break;
+      case L'r':
+        WaitUntilRead(_wtoi(rest));
+        break;
+      case L'g':
+        Start(rest);
+        break;
+      case L'p':
+        Write(STD_OUTPUT_HANDLE,
+              std::to_string(GetCurrentProcessId()) + " " + std::to_string(lastStarted) + "\n");
+        break;
       case L'c': {
         char folder[MAX_PATH];
         const DWORD length = GetCurrentDirectoryA(MAX_PATH, folder);
         Write(STD_OUTPUT_HANDLE, std::string(folder, length < MAX_PATH ? length : 0) + "\n");
         break;
       }
-      case L'g': Start(rest); break;
-      case L'p': Write(STD_OUTPUT_HANDLE, std::to_string(GetCurrentProcessId()) + " " + std::to_string(lastStarted) + "\n"); break;
       case L'd': {
         HANDLE target = OpenProcess(PROCESS_DUP_HANDLE, FALSE, static_cast<DWORD>(_wtoi(rest)));
         HANDLE copy = nullptr;
@@ -151,14 +170,16 @@ int wmain(int argc, wchar_t** argv) {
       case L'v': {
         wchar_t value[4096];
         const DWORD n = GetEnvironmentVariableW(rest, value, 4096);
-        std::wstring line = std::wstring(rest) + (n ? L"=" + std::wstring(value, n) : std::wstring(L" unset")) + L"\n";
+        std::wstring line =
+            std::wstring(rest) + (n ? L"=" + std::wstring(value, n) : std::wstring(L" unset")) + L"\n";
         Write(STD_OUTPUT_HANDLE, std::string(line.begin(), line.end()));
         break;
       }
       case L'w': {
         STARTUPINFOW startup{};
         GetStartupInfoW(&startup);
-        Write(STD_OUTPUT_HANDLE, std::to_string(startup.dwFlags) + " " + std::to_string(startup.wShowWindow) + "\n");
+        Write(STD_OUTPUT_HANDLE,
+              std::to_string(startup.dwFlags) + " " + std::to_string(startup.wShowWindow) + "\n");
         break;
       }
     }

@@ -31,6 +31,17 @@ class WineStartFailure(unittest.TestCase):
         # Starts and answers --version, but runs no program.
         self.hollow = os.path.join(self.dir, "hollow-loader")
         make_executable(self.hollow, b'#!/bin/sh\n[ "$1" = --version ] && { echo wine-8.0; exit 0; }\nexit 3\n')
+        # A 64-bit Wine that works, as far as the harness looks: it makes the prefix, runs cmd
+        # and the 64-bit probe.
+        self.working64 = os.path.join(self.dir, "working-loader")
+        make_executable(self.working64, b"""#!/bin/sh
+case $1 in
+  --version) echo wine-8.0 ;;
+  cmd) echo ready ;;
+  *wine_probe.exe) echo "wine_probe 64-bit" ;;
+esac
+exit 0
+""")
 
     def tearDown(self):
         self.tmp.cleanup()
@@ -44,7 +55,8 @@ class WineStartFailure(unittest.TestCase):
             open(os.path.join(helpers, "wine_probe.exe"), "wb").close()
 
     def run_harness(self, loader32, loader64):
-        env = dict(os.environ, ORVANDEL_WINE32_LOADER=loader32, ORVANDEL_WINE64_LOADER=loader64)
+        env = dict(os.environ, ORVANDEL_WINE32_LOADER=loader32, ORVANDEL_WINE64_LOADER=loader64,
+                   ORVANDEL_USE_DISPLAY="1")
         start = time.monotonic()
         done = subprocess.run(["bash", TEST_ENV, self.build, "touch", self.marker], env=env,
                               stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=3 * LIMIT)
@@ -61,8 +73,13 @@ class WineStartFailure(unittest.TestCase):
             ("64-bit Wine starts but runs no program", ("win64",), "unrunnable", "hollow",
              ["Wine cannot start", "win64: its probe did not run under Wine",
               "does not run a program"]),
+            # The program that ships is never dropped because its prefix is broken.
+            ("32-bit code runs here, but 32-bit Wine runs no program", ("win32", "win64"), "hollow",
+             "working64",
+             ["Wine cannot start a flavour this machine can execute",
+              "win32: its probe did not run under Wine", "does not run a program"]),
         ]
-        loaders = {"unrunnable": self.unrunnable, "hollow": self.hollow}
+        loaders = {"unrunnable": self.unrunnable, "hollow": self.hollow, "working64": self.working64}
         for label, flavours, loader32, loader64, words in cases:
             with self.subTest(label):
                 self.built(label, *flavours)
@@ -73,8 +90,18 @@ class WineStartFailure(unittest.TestCase):
                     self.assertIn(word, done.stderr)
                 self.assertFalse(os.path.exists(self.marker), "the tests must not run")
                 for flavour in flavours:
+                    if (loader32 if flavour == "win32" else loader64) == "working64":
+                        continue
                     ready = os.path.join(self.build, flavour, "wineprefix", ".orvandel-ready")
                     self.assertFalse(os.path.exists(ready), "a prefix where nothing ran is not ready")
+
+    def test_where_32_bit_code_cannot_run_the_64_bit_flavour_runs_alone(self):
+        self.built("no 32-bit code", "win32", "win64")
+        done, seconds = self.run_harness(self.unrunnable, self.working64)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertTrue(os.path.exists(self.marker), "the tests run")
+        self.assertIn("Windows flavours run here: win64; not run: win32: this machine cannot execute 32-bit code",
+                      done.stdout)
 
 
 if __name__ == "__main__":

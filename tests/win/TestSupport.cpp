@@ -25,8 +25,12 @@ std::wstring WinPath(const std::string& unixPath) {
   return path + wide;
 }
 
-std::wstring SourcePath(const std::wstring& relative) { return WinPath(ORVANDEL_SOURCE_DIR) + L"\\" + relative; }
-std::wstring BuildPath(const std::wstring& relative) { return WinPath(ORVANDEL_BINARY_DIR) + L"\\" + relative; }
+std::wstring SourcePath(const std::wstring& relative) {
+  return WinPath(ORVANDEL_SOURCE_DIR) + L"\\" + relative;
+}
+std::wstring BuildPath(const std::wstring& relative) {
+  return WinPath(ORVANDEL_BINARY_DIR) + L"\\" + relative;
+}
 std::wstring HelperExe(const std::wstring& name) { return BuildPath(L"tests\\helpers\\" + name + L".exe"); }
 
 ScratchFolder::ScratchFolder(const std::wstring& name) {
@@ -67,7 +71,8 @@ std::string ReadBytes(const std::wstring& path) {
 }
 
 void WriteBytes(const std::wstring& path, const std::string& bytes) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE f =
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(f, INVALID_HANDLE_VALUE) << "cannot write " << Utf8(path);
   DWORD n = 0;
   WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
@@ -107,7 +112,8 @@ void RemoveTree(const std::wstring& path) {
       if (name == L"." || name == L"..") continue;
       const std::wstring child = path + L"\\" + name;
       SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+          !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
         RemoveTree(child);
       else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         RemoveDirectoryW(child.c_str());
@@ -122,9 +128,11 @@ void RemoveTree(const std::wstring& path) {
 }
 
 std::string Utf8(const std::wstring& text) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                    nullptr, nullptr);
   std::string bytes(n, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n, nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n, nullptr,
+                      nullptr);
   return bytes;
 }
 
@@ -180,6 +188,20 @@ std::wstring ShopInfo() {
          L"  Компьютер: OFFICE-PC-01\r\n";
 }
 
+std::wstring TinyInfo() {
+  return L"Регистрационная информация лицензии 987-4400000001:\r\n"
+         L"  Организация: АО \"Север\"\r\n"
+         L"  Продукт: 1С:Предприятие 8.3 КОРП. Лицензия на сервер\r\n";
+}
+
+std::wstring SevenInfo() {
+  return L"Регистрационная информация лицензии 7654321-800012345:\r\n"
+         L"  Организация: ИП Петров Пётр Петрович\r\n"
+         L"  Адрес: 190000, г. Санкт-Петербург, Невский пр., д. 28\r\n"
+         L"  Продукт: 1С:Предприятие 8. Однопользовательская лицензия\r\n"
+         L"  Дата получения: 01.09.2023\r\n";
+}
+
 void InstallStandinTools(const std::wstring& workingFolder, const std::wstring& allUsers) {
   CopyTree(WinPath(ORVANDEL_STANDIN_TOOLS), workingFolder.substr(0, workingFolder.size() - 1));
   MakeFolders(allUsers + L"\\1C\\1CE");
@@ -189,7 +211,8 @@ void InstallStandinTools(const std::wstring& workingFolder, const std::wstring& 
   const std::wstring cfg = L"# ring-commands.cfg\r\n\r\nlicense:\r\n-   file: " + written +
                            L"license-tools\\com._1c.license.activator.ring-0.12.0-3.jar\r\n"
                            L"    arch: x86_64\r\n    version: 0.12.0\r\n";
-  const int n = WideCharToMultiByte(CP_ACP, 0, cfg.data(), static_cast<int>(cfg.size()), nullptr, 0, nullptr, nullptr);
+  const int n =
+      WideCharToMultiByte(CP_ACP, 0, cfg.data(), static_cast<int>(cfg.size()), nullptr, 0, nullptr, nullptr);
   std::string bytes(n, '\0');
   WideCharToMultiByte(CP_ACP, 0, cfg.data(), static_cast<int>(cfg.size()), bytes.data(), n, nullptr, nullptr);
   WriteBytes(allUsers + L"\\1C\\1CE\\ring-commands.cfg", bytes);

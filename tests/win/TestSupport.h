@@ -18,7 +18,7 @@ std::wstring HelperExe(const std::wstring& name);
 
 // A fresh folder, removed with everything in it when the object goes.
 class ScratchFolder {
-public:
+ public:
   explicit ScratchFolder(const std::wstring& name = L"orvandel-test");
   ~ScratchFolder();
   ScratchFolder(const ScratchFolder&) = delete;
@@ -26,19 +26,19 @@ public:
   const std::wstring& Path() const { return path_; }  // no trailing "\"
   std::wstring operator/(const std::wstring& name) const { return path_ + L"\\" + name; }
 
-private:
+ private:
   std::wstring path_;
 };
 
 // Sets an environment variable (nullptr: unsets it) and puts the old value back.
 class ScopedEnv {
-public:
+ public:
   ScopedEnv(const wchar_t* name, const wchar_t* value);
   ~ScopedEnv();
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+ private:
   std::wstring name_;
   std::wstring old_;
   bool hadOld_;
@@ -60,8 +60,10 @@ std::string Cp1251(const std::string& utf8);
 // source with the donation settings put in, every line ended by CR LF.
 std::wstring AboutText();
 
-// What the stand-in's `license info` prints for samples/shop.lic.
+// What the stand-in's `license info` prints for samples/shop.lic, tiny.lic and seven.lic.
 std::wstring ShopInfo();
+std::wstring TinyInfo();
+std::wstring SevenInfo();
 
 // The stand-in tools in `workingFolder` (ending with "\") and a ring-commands.cfg naming its
 // license-tools module in `allUsers`\1C\1CE, as deployment leaves them.

@@ -14,7 +14,9 @@ namespace {
 
 struct Machine {
   explicit Machine(bool tools, bool registered = true)
-      : temp(root / L"Temp"), allUsers(root / L"ProgramData"), tempEnv(L"TEMP", temp.c_str()),
+      : temp(root / L"Temp"),
+        allUsers(root / L"ProgramData"),
+        tempEnv(L"TEMP", temp.c_str()),
         allUsersEnv(L"ALLUSERSPROFILE", allUsers.c_str()) {
     const std::wstring wf = temp + L"\\tmp-1voro\\";
     if (tools) InstallStandinTools(wf, allUsers);
@@ -29,7 +31,7 @@ struct Machine {
 // Changes the tools when a line starting with `trigger` is appended: what the later lines
 // show then tells whether their commands ran after it.
 class ChangingPane : public TextReportPane {
-public:
+ public:
   ChangingPane(std::wstring_view trigger, std::function<void()> change)
       : trigger_(trigger), change_(std::move(change)) {}
   void AppendLine(std::wstring_view text) override {
@@ -37,7 +39,7 @@ public:
     if (text.starts_with(trigger_)) change_();
   }
 
-private:
+ private:
   std::wstring trigger_;
   std::function<void()> change_;
 };
@@ -116,8 +118,9 @@ TEST(VersionReport, ACommandStoppedByALimitShowsWhatItHas) {
     CommandLimits limits;
     std::wstring java, ring, tools;
   } cases[] = {
-      // The Java runtime answers at once; ring's two commands run into the limit.
-      {"ring runs into the time limit", L"5000", {1s}, L"1.8.0_212", L"", L""},
+      // The Java runtime answers within the limit, room left for a process start on a busy
+      // machine; ring's two commands wait longer than it and are cut.
+      {"ring runs into the time limit", L"5000", {3s}, L"1.8.0_212", L"", L""},
       {"every output is cut at the cap", nullptr, {10s, 9}, L"", L"0.17.0-1", L""},
   };
   for (const auto& c : cases) {

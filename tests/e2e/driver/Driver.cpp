@@ -13,7 +13,9 @@ namespace {
 
 // Environment names compare without case, as Windows compares them.
 struct NoCase {
-  bool operator()(const std::wstring& a, const std::wstring& b) const { return _wcsicmp(a.c_str(), b.c_str()) < 0; }
+  bool operator()(const std::wstring& a, const std::wstring& b) const {
+    return _wcsicmp(a.c_str(), b.c_str()) < 0;
+  }
 };
 
 std::wstring EnvironmentBlock(const std::vector<std::pair<std::wstring, std::wstring>>& changes) {
@@ -42,8 +44,8 @@ std::wstring InternalText(HWND window) {
 
 void BeDpiAware() {
   using SetContextFn = BOOL(WINAPI*)(HANDLE);
-  const auto setContext = reinterpret_cast<SetContextFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+  const auto setContext = reinterpret_cast<SetContextFn>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
   if (!setContext || !setContext(reinterpret_cast<HANDLE>(-4) /* per monitor v2 */)) SetProcessDPIAware();
 }
 
@@ -62,16 +64,17 @@ Program::Program(const StartOptions& options) {
   HANDLE output = INVALID_HANDLE_VALUE;
   if (!options.outputFile.empty()) {
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    output = CreateFileW(options.outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                         CREATE_ALWAYS, 0, nullptr);
+    output = CreateFileW(options.outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         &inherited, CREATE_ALWAYS, 0, nullptr);
     startup.dwFlags |= STARTF_USESTDHANDLES;
     startup.hStdOutput = startup.hStdError = output;
   }
   PROCESS_INFORMATION info{};
   const DWORD flags = CREATE_UNICODE_ENVIRONMENT | (options.debugged ? DEBUG_ONLY_THIS_PROCESS : 0);
   const wchar_t* folder = options.currentFolder.empty() ? nullptr : options.currentFolder.c_str();
-  const BOOL started = CreateProcessW(options.exe.c_str(), commandLine.data(), nullptr, nullptr,
-                                      output != INVALID_HANDLE_VALUE, flags, environment.data(), folder, &startup, &info);
+  const BOOL started =
+      CreateProcessW(options.exe.c_str(), commandLine.data(), nullptr, nullptr,
+                     output != INVALID_HANDLE_VALUE, flags, environment.data(), folder, &startup, &info);
   if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
   if (!started) return;
   CloseHandle(info.hThread);
@@ -93,7 +96,8 @@ Program::~Program() {
 bool Program::Running() const { return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
 
 std::optional<DWORD> Program::WaitExit(Millis limit) {
-  if (!process_ || WaitForSingleObject(process_, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) return {};
+  if (!process_ || WaitForSingleObject(process_, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0)
+    return {};
   DWORD code = 0;
   GetExitCodeProcess(process_, &code);
   return code;
@@ -229,18 +233,20 @@ std::wstring ClassOf(HWND window) {
 
 std::wstring Text(HWND window) {
   DWORD_PTR length = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 20000, &length)) return L"<no answer>";
+  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 20000, &length))
+    return L"<no answer>";
   std::wstring text(length + 1, L'\0');
   DWORD_PTR copied = 0;
-  SendMessageTimeoutW(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL, 20000,
-                      &copied);
+  SendMessageTimeoutW(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL,
+                      20000, &copied);
   text.resize(copied);
   return text;
 }
 
 void SetText(HWND window, const std::wstring& text) {
   DWORD_PTR result = 0;
-  SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL, 20000, &result);
+  SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL, 20000,
+                      &result);
 }
 
 bool Enabled(HWND window) { return IsWindowEnabled(window); }
@@ -287,8 +293,8 @@ bool Activate(HWND window) {
       5s);
 }
 
-void PressKeys(HWND window, const std::vector<WORD>& keys) {
-  Activate(window);
+bool PressKeys(HWND window, const std::vector<WORD>& keys) {
+  if (!Activate(window)) return false;
   std::vector<INPUT> inputs;
   auto key = [&](WORD vk, bool up) {
     INPUT input{};
@@ -300,10 +306,12 @@ void PressKeys(HWND window, const std::vector<WORD>& keys) {
   };
   for (WORD vk : keys) key(vk, false);
   for (auto vk = std::rbegin(keys); vk != std::rend(keys); ++vk) key(*vk, true);
-  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+  return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
 }
 
-HWND WaitDialog(DWORD pid, const wchar_t* caption, Millis limit) { return WaitWindow(pid, L"#32770", caption, limit); }
+HWND WaitDialog(DWORD pid, const wchar_t* caption, Millis limit) {
+  return WaitWindow(pid, L"#32770", caption, limit);
+}
 
 HWND FileNameBox(HWND dialog) {
   // Explorer-style dialogs keep the name in a combo box (cmb13) with an edit inside; older
@@ -315,7 +323,8 @@ HWND FileNameBox(HWND dialog) {
 
 void ConfirmFileDialog(HWND dialog, const std::wstring& name) {
   SetText(FileNameBox(dialog), name);
-  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ChildById(dialog, IDOK)));
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(ChildById(dialog, IDOK)));
 }
 
 void CancelDialog(HWND dialog) {
@@ -399,7 +408,8 @@ bool Screenshot(const std::string& unixPath) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &info))
     return false;
   WaitForSingleObject(info.hProcess, 30000);
   CloseHandle(info.hThread);
@@ -412,14 +422,15 @@ void UseVirtualDesktop(const std::wstring& name, int width, int height) {
       L"explorer.exe /desktop=" + name + L"," + std::to_wstring(width) + L"x" + std::to_wstring(height);
   // The desktop outlives this test program: it must not hold the test's output open.
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  const HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                 OPEN_EXISTING, 0, nullptr);
+  const HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &inherit, OPEN_EXISTING, 0, nullptr);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = startup.hStdOutput = startup.hStdError = nul;
   PROCESS_INFORMATION info{};
-  if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+  if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                     &info)) {
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
   }

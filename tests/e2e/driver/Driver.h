@@ -36,7 +36,7 @@ struct StartOptions {
 
 // A started program; ended by force if it is still running when the object goes.
 class Program {
-public:
+ public:
   explicit Program(const StartOptions& options);
   ~Program();
   Program(const Program&) = delete;
@@ -57,7 +57,7 @@ public:
   // The file name of the library a LOAD_DLL_DEBUG_EVENT reports, e.g. "7z.dll".
   std::wstring LoadedLibrary(const DEBUG_EVENT& event) const;
 
-private:
+ private:
   void Answer();
 
   HANDLE process_ = nullptr;
@@ -72,7 +72,8 @@ bool WaitUntil(const std::function<bool()>& condition, Millis limit = kWindowLim
 // Visible top-level windows of a process, optionally of one class and caption.
 std::vector<HWND> TopWindows(DWORD pid, const wchar_t* className = nullptr, const wchar_t* caption = nullptr);
 // The first such window, waiting for it; nullptr after `limit`.
-HWND WaitWindow(DWORD pid, const wchar_t* className, const wchar_t* caption = nullptr, Millis limit = kWindowLimit);
+HWND WaitWindow(DWORD pid, const wchar_t* className, const wchar_t* caption = nullptr,
+                Millis limit = kWindowLimit);
 // Waits until the window is gone or hidden.
 bool WaitGone(HWND window, Millis limit = kWindowLimit);
 
@@ -102,8 +103,9 @@ void Close(HWND window);
 // Real key input (SendInput) to the foreground window: `window` is brought to the front first
 // unless a window of its thread is in front already,
 // then the keys go down in order and up in reverse, as a person's chord (Alt+F4, Shift+Tab).
+// False, and no key sent, when no window of its thread came to the front.
 bool Activate(HWND window);
-void PressKeys(HWND window, const std::vector<WORD>& keys);
+bool PressKeys(HWND window, const std::vector<WORD>& keys);
 
 // The common dialogs (#32770): the file name box of an open or save dialog, its confirm and
 // cancel, and the text and OK of a message box.
@@ -118,16 +120,18 @@ void PressOk(HWND box);
 // screen to be looked at (its windows answer no message meanwhile). Holding again is cheap,
 // so a program can be let run in short steps.
 class Freezer {
-public:
+ public:
   explicit Freezer(DWORD pid);
   ~Freezer();  // lets them go
   Freezer(const Freezer&) = delete;
   Freezer& operator=(const Freezer&) = delete;
-  // Returns once every thread, also one started since the last hold, has stopped.
+  // Suspends every thread, also one started since the last hold, and returns without waiting
+  // for each to have stopped: under Wine that wait never returns for a thread held by its
+  // debugger.
   void Hold();
   void Release();
 
-private:
+ private:
   DWORD pid_;
   std::vector<std::pair<DWORD, HANDLE>> threads_;
   bool held_ = false;

@@ -1,0 +1,46 @@
+#!/usr/bin/env python3
+"""Tells whether every GoogleTest program of a build was heard from when CTest listed its tests.
+
+   check-test-lists.py FOLDER...   exit 0 if each program listed a test; else 1, naming each one
+
+CTest lists a program's tests as the run starts (DISCOVERY_MODE PRE_TEST) and keeps the list until
+the program is rebuilt. A listing that came back empty with exit code 0 (a wineserver ended while
+it ran) leaves an empty list, and every later run would pass without that program's tests. Such a
+list is removed here, so that the next run lists the program again."""
+import os
+import re
+import sys
+
+
+
+def includes(folder):
+    """The listing scripts below a build folder; Wine prefixes (whose drive links lead to the
+    whole file system) are not entered."""
+    for root, dirs, files in os.walk(folder):
+        dirs[:] = sorted(d for d in dirs if not d.startswith("wineprefix"))
+        for name in sorted(files):
+            if name.endswith("_include.cmake"):
+                yield os.path.join(root, name)
+
+
+silent = []
+for folder in sys.argv[1:]:
+    for include in includes(folder):
+        with open(include, encoding="utf-8") as f:
+            text = f.read()
+        exe = re.search(r'if\(EXISTS "([^"]+)"\)', text)
+        tests = re.search(r"CTEST_FILE \[==\[(.*?)\]==\]", text)
+        if not exe or not tests:
+            continue  # not a listing at test time
+        program, listing = exe.group(1), tests.group(1)
+        if not os.path.exists(program):
+            silent.append(f"{program}: not built")
+            continue
+        listed = os.path.exists(listing) and "add_test(" in open(listing, encoding="utf-8").read()
+        if not listed:
+            silent.append(f"{program}: its test listing failed or came back empty")
+            if os.path.exists(listing):
+                os.remove(listing)
+for line in silent:
+    print(f"run-tests: no test was heard from {line}", file=sys.stderr)
+sys.exit(1 if silent else 0)
