@@ -69,7 +69,7 @@ int Start() {
 #ifdef ORVANDEL_TEST_FAULTS
     test::FaultPoint(L"handler");
 #endif
-    fMain->OpenLicences(request.paths);  // decoded once the loop runs
+    fMain->QueueLicences(request.paths);  // decoded once the loop runs
     splash->Close();
     splash.reset();
     fSplashScreen = nullptr;

@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "actions/OpenLicences.h"
+#include "actions/LicenceRun.h"
 #include "core/Error.h"
 #include "gui/Application.h"
 #include "system/Console.h"
 #include "system/Deploy.h"
 #include "system/LicencePaths.h"
+#include "system/ToolsFolder.h"
 #include "uSplashScreen.h"
 
 namespace orv {
@@ -34,13 +35,29 @@ void Deploy(const BaseLocations& at) {
   splash->Close();
 }
 
-int Decode(const std::vector<LicenceItem>& items, const ParentConsole& console) {
-  TextReportPane pane;
-  BatchHooks hooks;
-  hooks.decoding = [](const std::wstring&) {};
-  hooks.decode = DecodeHooks{[] { App().ProcessMessages(); }, nullptr, [] {}};
-  hooks.failed = [&](const std::exception_ptr& error) { console.ErrorLine(Described(error)); };
-  const std::vector<BatchEntry> entries = DecodeLicenceBatch(items, true, pane, hooks);
+// The decode path's host without a window: the reports only go to their files, and what
+// fails goes to the console.
+class ConsoleHost : public LicenceHost {
+ public:
+  explicit ConsoleHost(const ParentConsole& console) : console_(console) {}
+  ReportPane& Pane() override { return pane_; }
+  void ProcessMessages() override { App().ProcessMessages(); }
+  std::wstring ChosenLicence() override { return {}; }
+  bool AutoSave() override { return true; }
+  void Choose(const std::wstring&) override {}
+  void Decoding(const std::wstring&) override {}
+  void ReportComplete() override {}
+  void LicenceFailed(const std::exception_ptr& error) override { console_.ErrorLine(Described(error)); }
+
+ private:
+  const ParentConsole& console_;
+  TextReportPane pane_;
+};
+
+int Decode(const std::vector<LicenceItem>& items, const BaseLocations& at, const ParentConsole& console) {
+  ConsoleHost host(console);
+  const std::vector<BatchEntry> entries =
+      DecodeLicenceBatch(items, host.AutoSave(), host, {ToolsWorkingFolder(at.tempFolder)});
   for (const BatchEntry& entry : entries) console.Line(OverviewLine(entry));
   const bool all =
       std::all_of(entries.begin(), entries.end(), [](const BatchEntry& e) { return e.decoded.has_value(); });
@@ -92,7 +109,7 @@ int ReportWithoutWindow(const std::vector<std::wstring>& paths, bool anotherInst
   }
   int code = kSomeFailed;
   try {
-    code = std::max(Decode(items, console), someMissing ? kSomeFailed : kAllDecoded);
+    code = std::max(Decode(items, at, console), someMissing ? kSomeFailed : kAllDecoded);
   } catch (...) {
     console.ErrorLine(Described(std::current_exception()));
   }

@@ -6,7 +6,7 @@
 
 #include "BuildSettings.h"
 #include "actions/DecodeLicense.h"
-#include "actions/OpenLicences.h"
+#include "actions/LicenceRun.h"
 #include "actions/VersionReport.h"
 #include "core/Error.h"
 #include "core/Paths.h"
@@ -14,6 +14,7 @@
 #include "system/HandOver.h"
 #include "system/LicencePaths.h"
 #include "system/Resources.h"
+#include "system/ToolsFolder.h"
 
 namespace orv {
 
@@ -75,10 +76,10 @@ TfMain::TfMain(const BaseLocations& deployedAt)
       Panel1(Get<Panel>(L"Panel1")),
       Label2(Get<Label>(L"Label2")),
       LinkLabel1(Get<LinkLabel>(L"LinkLabel1")),
-      actions([this] { PostMessageW(Handle(), WM_CLOSE, 0, 0); }),
-      deployedAt_(deployedAt),
-      licences_([this](const std::vector<std::wstring>& paths) { DecodeLicences(paths); },
-                [this] { PostMessageW(Handle(), kRunLicences, 0, 0); }) {
+      actions([this] { PostMessageW(Handle(), WM_CLOSE, 0, 0); },
+              [this] { PostMessageW(Handle(), kRunLicences, 0, 0); },
+              [this](const std::vector<std::wstring>& paths) { RunQueuedLicences(paths); }),
+      deployedAt_(deployedAt) {
   OpenDialog1.filter = L"Файлы лицензий 1С|*.lic";
   onShow = [this] { FormShow(); };
   onCloseQuery = [this] { return actions.CloseAllowed(); };
@@ -113,32 +114,38 @@ void TfMain::RemoveToolsOnce() {
 }
 
 void TfMain::Button2Click() {
-  const LicenceQueue::Hold busy(licences_);
-  const std::optional<std::wstring> chosen = OpenDialog1.Execute(Handle());
-  if (!chosen) return;
-  ChooseLicence(*chosen);
-  ShowManual();
+  // Not dropped during another action, whose message processing may handle this click; the
+  // licences that arrive while the dialog is up wait for it.
+  actions.Hold([this] {
+    const std::optional<std::wstring> chosen = OpenDialog1.Execute(Handle());
+    if (!chosen) return;
+    Choose(*chosen);
+    ShowManual();
+  });
 }
 
-void TfMain::ChooseLicence(const std::wstring& path) {
+void TfMain::Choose(const std::wstring& path) {
   Label1.SetCaption(path);
   LicenseFileName = path;
   Button1.SetEnabled(true);
   Button4.SetEnabled(false);
 }
 
-DecodeHooks TfMain::WindowDecodeHooks() {
-  return DecodeHooks{[] { App().ProcessMessages(); },
-                     [this] { return DecodeInputs{Label1.Caption(), CheckBox1.Checked()}; },
-                     [this] { Button4.SetEnabled(true); }};
+void TfMain::Decoding(const std::wstring& path) {
+  Label1.SetCaption(path);
+  LicenseFileName = path;
 }
 
+void TfMain::ProcessMessages() { App().ProcessMessages(); }
+
+void TfMain::LicenceFailed(const std::exception_ptr& error) {
+  Memo1.AppendLine(WithClosingDot(ErrorMessage(error)));
+}
+
+LicenceTools TfMain::Tools() const { return {ToolsWorkingFolder(deployedAt_.tempFolder)}; }
+
 void TfMain::Button1Click() {
-  // The queue is held too: licences that arrive meanwhile wait for the decode's end.
-  actions.Run([this] {
-    const LicenceQueue::Hold busy(licences_);
-    DecodeLicense(Memo1, WindowDecodeHooks());
-  });
+  actions.Run([this] { DecodeLicense(*this, Tools()); });
 }
 
 void TfMain::Button4Click() {
@@ -153,15 +160,11 @@ void TfMain::SaveReport() {
   dialog.filter = L"Текстовый файл|*.txt";
   dialog.fileName = ProposedReportName(LicenseFileName);
   dialog.initialFolder = ProposedFolder(LicenseFileName);
-  const LicenceQueue::Hold busy(licences_);
   if (const std::optional<std::wstring> path = dialog.Execute(Handle())) Memo1.Save(*path);
 }
 
 void TfMain::Button3Click() {
-  actions.Run([this] {
-    const LicenceQueue::Hold busy(licences_);
-    ShowVersionReport(Memo1, [] { App().ProcessMessages(); });
-  });
+  actions.Run([this] { ShowVersionReport(Memo1, [] { App().ProcessMessages(); }, Tools().workingFolder); });
 }
 
 void TfMain::LinkLabel1LinkClick(const std::wstring& link) {
@@ -169,24 +172,11 @@ void TfMain::LinkLabel1LinkClick(const std::wstring& link) {
   ShellExecuteW(nullptr, L"Open", link.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-void TfMain::OpenLicences(std::vector<std::wstring> paths) { licences_.Add(std::move(paths)); }
+void TfMain::QueueLicences(std::vector<std::wstring> paths) { actions.Queue(std::move(paths)); }
 
-void TfMain::DecodeLicences(const std::vector<std::wstring>& paths) {
-  OpenHooks hooks;
-  hooks.choose = [this](const std::wstring& path) { ChooseLicence(path); };
-  // Inside the run's own pass through the gate: "DecodeLicenseData"'s decode, not its press.
-  hooks.decodeChosen = [this] { DecodeLicense(Memo1, WindowDecodeHooks()); };
-  hooks.autoSave = CheckBox1.Checked();
-  hooks.batch.decoding = [this](const std::wstring& path) {
-    Label1.SetCaption(path);
-    LicenseFileName = path;
-  };
-  hooks.batch.decode = WindowDecodeHooks();
-  hooks.batch.failed = [this](const std::exception_ptr& error) {
-    Memo1.AppendLine(WithClosingDot(ErrorMessage(error)));
-  };
-  // One pass through the gate for the whole run: a press meanwhile is dropped, a close waits.
-  actions.Run([&] { ::orv::OpenLicences(ExpandLicencePaths(paths), Memo1, hooks); });
+// Inside the gate's pass for the run: a press meanwhile is dropped, a close waits.
+void TfMain::RunQueuedLicences(const std::vector<std::wstring>& paths) {
+  RunLicences(ExpandLicencePaths(paths), *this, Tools());
 }
 
 // The ways in that come as messages. What another process sends is checked before anything
@@ -196,18 +186,18 @@ bool TfMain::LicenceMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
     case WM_COPYDATA:
       if (const std::optional<std::vector<std::wstring>> paths = ReceiveHandOver(lParam)) {
         BringToFront(Handle());
-        OpenLicences(*paths);
+        QueueLicences(*paths);
         result = TRUE;
       } else {
         result = FALSE;
       }
       return true;
     case WM_DROPFILES:
-      OpenLicences(TakeDroppedFiles(reinterpret_cast<HDROP>(wParam)));
+      QueueLicences(TakeDroppedFiles(reinterpret_cast<HDROP>(wParam)));
       result = 0;
       return true;
     case kRunLicences:
-      licences_.RunPending();
+      actions.RunQueued();
       result = 0;
       return true;
   }

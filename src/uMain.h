@@ -2,9 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "actions/DecodeLicense.h"
-#include "core/LicenceQueue.h"
 #include "actions/ActionGate.h"
+#include "actions/LicenceHost.h"
 #include "gui/Dialogs.h"
 #include "gui/Form.h"
 #include "system/Deploy.h"
@@ -12,8 +11,9 @@
 namespace orv {
 
 // The main window: the buttons, the auto-save box, the path label, the report pane and the
-// status strip with the version and the credit link.
-class TfMain : public Form {
+// status strip with the version and the credit link. It is the decode path's host: the
+// reports go into Memo1, the path label and the buttons follow the licences.
+class TfMain : public Form, public LicenceHost {
 public:
   // `deployedAt`: the locations deployment used, for the clean-up at close.
   explicit TfMain(const BaseLocations& deployedAt);
@@ -45,24 +45,31 @@ public:
   void Button3Click();
   void LinkLabel1LinkClick(const std::wstring& link);
 
-  // Licence files or folders from any way in (command line, hand-over, drop): decoded from
-  // the message loop, after whatever action runs now.
-  void OpenLicences(std::vector<std::wstring> paths);
+  // Licence files or folders from any way in (command line, hand-over, drop): queued, and
+  // decoded from the message loop after whatever action runs now.
+  void QueueLicences(std::vector<std::wstring> paths);
 
-  // Decoding, saving, the version report and a run of licences go one at a time; a close
+  // Decoding, saving, the version report and the runs of licences go one at a time; a close
   // waits for them.
   ActionGate actions;
 
+  // LicenceHost
+  ReportPane& Pane() override { return Memo1; }
+  void ProcessMessages() override;
+  std::wstring ChosenLicence() override { return Label1.Caption(); }
+  bool AutoSave() override { return CheckBox1.Checked(); }
+  void Choose(const std::wstring& path) override;
+  void Decoding(const std::wstring& path) override;
+  void ReportComplete() override { Button4.SetEnabled(true); }
+  void LicenceFailed(const std::exception_ptr& error) override;
+
 private:
   void SaveReport();
-  // As "Open" confirmed with that path, without the legend.
-  void ChooseLicence(const std::wstring& path);
-  DecodeHooks WindowDecodeHooks();
-  void DecodeLicences(const std::vector<std::wstring>& paths);
+  LicenceTools Tools() const;
+  void RunQueuedLicences(const std::vector<std::wstring>& paths);
   bool LicenceMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
   BaseLocations deployedAt_;
-  LicenceQueue licences_;
   // The close clean-up, once: at the close or when the session ends, whichever comes first.
   void RemoveToolsOnce();
 

@@ -1,6 +1,5 @@
 #include "actions/DecodeLicense.h"
 
-#include <optional>
 #include <vector>
 
 #include "BuildSettings.h"
@@ -11,15 +10,13 @@
 #include "core/Text.h"
 #include "core/ToolOutput.h"
 #include "system/RunCommand.h"
-#include "system/ToolsFolder.h"
 
 namespace orv {
 namespace {
 
 // The tools' list output gives the licence name, or nothing when they read no licence.
-std::optional<std::wstring> ListedLicenseName(const std::wstring& workingFolder,
-                                              const CommandLimits& limits) {
-  const CommandResult list = RunCommand(LicenseListCommand(workingFolder), limits);
+std::optional<std::wstring> ListedLicenseName(const LicenceTools& tools) {
+  const CommandResult list = RunCommand(LicenseListCommand(tools.workingFolder), tools.limits);
   if (list.CutShort() || ReportsDecodingError(list.output)) return std::nullopt;
   std::wstring name = LicenseNameFrom(list.output);
   if (name.empty()) return std::nullopt;
@@ -35,49 +32,51 @@ struct DecodedReport {
 
 // The lines of a decoded licence's report, up to the auto-save line. Built whole before any
 // goes into the pane, so the pane never shows half a report.
-std::optional<DecodedReport> Report(const std::wstring& workingFolder, const std::wstring& licenseName,
-                                    const CommandLimits& limits) {
-  const CommandResult info = RunCommand(LicenseInfoCommand(workingFolder, licenseName), limits);
+std::optional<DecodedReport> Report(const std::wstring& licenseName, const LicenceTools& tools) {
+  const CommandResult info = RunCommand(LicenseInfoCommand(tools.workingFolder, licenseName), tools.limits);
   if (info.CutShort()) return std::nullopt;
   const LicenseName parts = SplitLicenseName(licenseName);
   return DecodedReport{parts, ReportLines{std::wstring(kCrLf), PinLine(GroupPin(parts.pin)),
-                                           RegistrationNumberLine(parts.registrationNumber),
-                                           std::wstring(kCrLf), info.output, L""}};
+                                          RegistrationNumberLine(parts.registrationNumber),
+                                          std::wstring(kCrLf), info.output, L""}};
 }
 
-std::optional<DecodedReport> Decode(const std::wstring& licencePath, const CommandLimits& limits) {
-  const std::wstring workingFolder = ToolsWorkingFolder();
-  const LicenceCopy copy(licencePath, workingFolder);
+std::optional<DecodedReport> Decode(const std::wstring& licencePath, const LicenceTools& tools) {
+  const LicenceCopy copy(licencePath, tools.workingFolder);
   if (!copy.Made()) return std::nullopt;
-  const std::optional<std::wstring> name = ListedLicenseName(workingFolder, limits);
+  const std::optional<std::wstring> name = ListedLicenseName(tools);
   if (!name) return std::nullopt;
-  return Report(workingFolder, *name, limits);
+  return Report(*name, tools);
 }
 
 }  // namespace
 
-bool DecodeLicense(ReportPane& pane, const DecodeHooks& hooks, const CommandLimits& limits) {
-  if (hooks.readInputs().licencePath.empty()) return false;
-  pane.Clear();
-  hooks.processMessages();
-  const DecodeInputs inputs = hooks.readInputs();
-  const std::optional<DecodedReport> report = Decode(inputs.licencePath, limits);
-
-  // Cleared again: an Open handled above put its legend there.
+std::optional<LicenseName> DecodeInto(ReportPane& pane, const std::wstring& licencePath,
+                                      const std::wstring& reportPath, LicenceHost& host,
+                                      const LicenceTools& tools) {
+  const std::optional<DecodedReport> report = Decode(licencePath, tools);
+  // Cleared after the decode: an Open handled during the message processing put its legend there.
   pane.Clear();
   if (!report) {
-    pane.AppendLine(DecodingErrorText(FileNameOf(inputs.licencePath), settings::kContactEmail));
-    return false;
+    pane.AppendLine(DecodingErrorText(FileNameOf(licencePath), settings::kContactEmail));
+    return std::nullopt;
   }
-  if (hooks.decoded) hooks.decoded(report->name);
   for (const std::wstring& line : report->lines) pane.AppendLine(line);
-  hooks.enableSaveResult();
-  if (inputs.autoSave) {
-    const std::wstring reportPath = ReportFilePath(inputs.licencePath);
+  host.ReportComplete();
+  if (!reportPath.empty()) {
     pane.Save(reportPath);
     pane.AppendLine(AutoSaveLine(reportPath));
   }
-  return true;
+  return report->name;
+}
+
+bool DecodeLicense(LicenceHost& host, const LicenceTools& tools) {
+  if (host.ChosenLicence().empty()) return false;
+  host.Pane().Clear();
+  host.ProcessMessages();
+  const std::wstring licencePath = host.ChosenLicence();
+  const std::wstring reportPath = host.AutoSave() ? ReportFilePath(licencePath) : std::wstring();
+  return DecodeInto(host.Pane(), licencePath, reportPath, host, tools).has_value();
 }
 
 }  // namespace orv

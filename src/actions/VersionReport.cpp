@@ -6,15 +6,14 @@
 #include "core/ToolOutput.h"
 #include "system/Resources.h"
 #include "system/RunCommand.h"
-#include "system/ToolsFolder.h"
 
 namespace orv {
 
-void ShowVersionReport(ReportPane& pane, const std::function<void()>& processMessages, const CommandLimits& limits) {
+void ShowVersionReport(ReportPane& pane, const std::function<void()>& processMessages,
+                       const std::wstring& workingFolder, const CommandLimits& limits) {
   pane.Clear();
   processMessages();
 
-  const std::wstring workingFolder = ToolsWorkingFolder();
   const auto output = [&](const std::wstring& commandLine) { return RunCommand(commandLine, limits).output; };
   pane.AppendLine(kVersionsHeading);
   pane.AppendLine(JavaVersionLine(JavaVersionFrom(output(JavaVersionCommand(workingFolder)))));

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "core/Paths.h"
-#include "system/Environment.h"
 
 namespace orv {
 
@@ -30,6 +29,8 @@ std::wstring AnsiFolder(const std::wstring& folder) {
   return ansi.empty() ? folder : WithTrailingBackslash(ansi);
 }
 
-std::wstring ToolsWorkingFolder() { return AnsiFolder(CommandWorkingFolder(GetEnvironment(L"TEMP"))); }
+std::wstring ToolsWorkingFolder(const std::wstring& tempFolder) {
+  return AnsiFolder(WithTrailingBackslash(DeployWorkingFolder(tempFolder)));
+}
 
 }  // namespace orv

@@ -16,8 +16,9 @@ std::wstring AnsiPath(const std::wstring& path);
 // folder itself when that is empty.
 std::wstring AnsiFolder(const std::wstring& folder);
 
-// The working folder as the tools' command lines name it (TEMP, "\tmp-1voro", "\"), in its
-// short form where the ANSI code page cannot write it; the long form when neither fits.
-std::wstring ToolsWorkingFolder();
+// The working folder in the temporary folder kept at start-up, as the tools' command lines
+// name it (ending with "\"): in its short form where the ANSI code page cannot write it; the
+// long form when neither fits.
+std::wstring ToolsWorkingFolder(const std::wstring& tempFolder);
 
 }  // namespace orv

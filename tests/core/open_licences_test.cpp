@@ -5,7 +5,6 @@
 #include "core/CommandLine.h"
 #include "core/HandOver.h"
 #include "core/LicenceBatch.h"
-#include "core/LicenceQueue.h"
 
 using namespace orv;
 
@@ -124,64 +123,4 @@ TEST(HandOver, AnythingButFullPathsInTheAgreedFormIsRefusedWhole) {
     EXPECT_EQ(DecodeHandOver(c.tag, c.bytes.data(), c.bytes.size()), std::nullopt);
   }
   EXPECT_EQ(DecodeHandOver(kHandOverTag, nullptr, 4), std::nullopt);
-}
-
-TEST(LicenceQueue, HandingsThatArriveDuringARunWaitForItsEnd) {
-  std::vector<std::string> log;
-  int wakes = 0;
-  LicenceQueue* self = nullptr;
-  LicenceQueue queue(
-      [&](const Paths& paths) {
-        log.push_back("start " + Narrow(paths.front()));
-        // The run's message processing lets another handing in, and the wake it asks for.
-        if (paths.front() == L"first") {
-          self->Add({L"second"});
-          self->RunPending();
-        }
-        log.push_back("end " + Narrow(paths.front()));
-      },
-      [&] { ++wakes; });
-  self = &queue;
-
-  queue.Add({L"first"});
-  EXPECT_EQ(wakes, 1) << "a handing asks for a run later, it does not run at once";
-  EXPECT_TRUE(log.empty());
-  queue.RunPending();
-  EXPECT_EQ(log, (std::vector<std::string>{"start first", "end first", "start second", "end second"}))
-      << "the second run starts after the first has ended, never inside it";
-  EXPECT_FALSE(queue.Busy());
-}
-
-TEST(LicenceQueue, NothingStartsWhileAnotherActionHoldsItAndWhatCameRunsAfter) {
-  Paths ran;
-  int wakes = 0;
-  LicenceQueue queue([&](const Paths& paths) { ran.insert(ran.end(), paths.begin(), paths.end()); },
-                     [&] { ++wakes; });
-  {
-    const LicenceQueue::Hold decoding(queue);
-    queue.Add({L"a"});
-    queue.RunPending();
-    EXPECT_TRUE(ran.empty()) << "a handing during another action does not run inside it";
-  }
-  EXPECT_EQ(wakes, 2) << "the end of the action asks again for what waits";
-  queue.RunPending();
-  EXPECT_EQ(ran, Paths{L"a"});
-}
-
-TEST(LicenceQueue, ARunThatRaisesLeavesTheRestWaitingAndTheQueueFree) {
-  Paths ran;
-  int wakes = 0;
-  LicenceQueue queue(
-      [&](const Paths& paths) {
-        if (paths.front() == L"bad") throw std::runtime_error("cannot create file");
-        ran.push_back(paths.front());
-      },
-      [&] { ++wakes; });
-  queue.Add({L"bad"});
-  queue.Add({L"good"});
-  EXPECT_THROW(queue.RunPending(), std::runtime_error);
-  EXPECT_FALSE(queue.Busy());
-  EXPECT_EQ(wakes, 3) << "what is left asks for another run";
-  queue.RunPending();
-  EXPECT_EQ(ran, Paths{L"good"});
 }

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "BuildSettings.h"
+#include "TestHost.h"
 #include "TestSupport.h"
 #include "actions/DecodeLicense.h"
 #include "core/Error.h"
 #include "core/Paths.h"
 #include "core/Report.h"
+#include "system/ToolsFolder.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -31,6 +33,10 @@ struct Machine {
     while (!t.empty() && t.back() == L'\\') t.pop_back();
     return t + L"\\tmp-1voro\\";
   }
+  // As the window forms it from the temporary folder kept at start-up.
+  LicenceTools Tools(const CommandLimits& limits = {}) const {
+    return {ToolsWorkingFolder(WithTrailingBackslash(temp)), limits};
+  }
   std::wstring AddLicence(const std::wstring& sample, const std::wstring& as = L"") {
     const std::wstring path = licences + L"\\" + (as.empty() ? sample : as);
     CopyFileW(SourcePath(L"samples\\" + sample).c_str(), path.c_str(), FALSE);
@@ -41,30 +47,21 @@ struct Machine {
   ScopedEnv tempEnv, allUsersEnv;
 };
 
-struct DecodeRun {
-  bool succeeded = false;
-  int processed = 0;
-  int enabled = 0;
-  std::wstring paneAtProcessing = L"not called";
-  TextReportPane pane;
-};
-
 // One decode as the window runs it; `duringProcessing` acts as a click handled in the
 // decode's message processing.
-DecodeRun Decode(const std::wstring& path, bool autoSave, const CommandLimits& limits = {},
-                 const std::function<void(DecodeInputs&)>& duringProcessing = {}) {
-  DecodeRun run;
-  DecodeInputs inputs{path, autoSave};
-  run.pane.AppendLine(L"earlier report");
-  DecodeHooks hooks{[&] {
-                      ++run.processed;
-                      run.paneAtProcessing = run.pane.Text();
-                      if (duringProcessing) duringProcessing(inputs);
-                    },
-                    [&] { return inputs; }, [&] { ++run.enabled; }};
-  run.succeeded = DecodeLicense(run.pane, hooks, limits);
-  return run;
-}
+struct DecodeRun {
+  DecodeRun(const Machine& machine, const std::wstring& path, bool autoSave, const CommandLimits& limits = {},
+            std::function<void(TestHost&)> duringProcessing = {}) {
+    host.chosen = path;
+    host.autoSave = autoSave;
+    host.pane.AppendLine(L"earlier report");
+    if (duringProcessing) host.duringProcessing = [this, duringProcessing] { duringProcessing(host); };
+    succeeded = DecodeLicense(host, machine.Tools(limits));
+  }
+  TestHost host;
+  const TextReportPane& pane = host.pane;
+  bool succeeded = false;
+};
 
 // The plain files at the top of the working folder: licence copies, nothing else.
 std::vector<std::wstring> FilesAtTop(const std::wstring& folder) {
@@ -114,7 +111,7 @@ TEST(DecodeLicense, GoodSamplesGiveTheExactReportAndItsAutoSavedFile) {
     SCOPED_TRACE(Utf8(c.sample));
     Machine machine;
     const std::wstring licence = machine.AddLicence(c.sample);
-    const DecodeRun run = Decode(licence, true);
+    const DecodeRun run(machine, licence, true);
 
     const std::wstring pane = run.pane.Text();
     const std::wstring reportPath = machine.licences + L"\\" + c.sample.substr(0, c.sample.find(L'.')) +
@@ -123,9 +120,9 @@ TEST(DecodeLicense, GoodSamplesGiveTheExactReportAndItsAutoSavedFile) {
     EXPECT_EQ(Utf8(pane), Utf8(report + AutoSaveLine(reportPath) + L"\r\n"));
     EXPECT_EQ(ReadBytes(reportPath), Cp1251(Utf8(report))) << "the file holds the report without the auto-save line";
     EXPECT_TRUE(run.succeeded);
-    EXPECT_EQ(run.enabled, 1) << "SaveResult is enabled after a successful decode";
-    EXPECT_EQ(run.processed, 1);
-    EXPECT_EQ(run.paneAtProcessing, L"") << "messages are processed once, right after the clear";
+    EXPECT_EQ(run.host.completed, 1) << "SaveResult is enabled after a successful decode";
+    EXPECT_EQ(run.host.processed, 1);
+    EXPECT_EQ(run.host.paneAtProcessing, L"") << "messages are processed once, right after the clear";
     EXPECT_FALSE(Exists(machine.WorkingFolder() + c.sample)) << "the licence copy is deleted";
   }
 }
@@ -153,7 +150,7 @@ TEST(DecodeLicense, EachDecodeSeesOnlyItsOwnLicenceWhateverWasLeftBefore) {
       CopyFileW(SourcePath(L"samples\\shop.lic").c_str(), stray.c_str(), FALSE);
       SetFileAttributesW(stray.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
     }
-    const DecodeRun run = Decode(licence, false);
+    const DecodeRun run(machine, licence, false);
     const std::wstring pane = run.pane.Text();
     if (step.grouped.empty()) {
       EXPECT_FALSE(run.succeeded);
@@ -220,13 +217,13 @@ TEST(DecodeLicense, NothingDecodedIsAFailureThatKeepsTheEarlierReportFile) {
     const std::wstring licence = c.arrange(machine);
     const std::wstring reportPath = ReportFilePath(licence);
     WriteBytes(reportPath, "the good report of an earlier run");
-    const DecodeRun run = Decode(licence, true, c.limits);
+    const DecodeRun run(machine, licence, true, c.limits);
     SetEnvironmentVariableW(L"ORVANDEL_STANDIN_DELAY_MS", nullptr);
 
     EXPECT_FALSE(run.succeeded);
     EXPECT_EQ(Utf8(run.pane.Text()), Utf8(DecodingErrorText(FileNameOf(licence), settings::kContactEmail) + L"\r\n"))
         << "an empty licence name is the decoding error";
-    EXPECT_EQ(run.enabled, 0) << "SaveResult keeps its state";
+    EXPECT_EQ(run.host.completed, 0) << "SaveResult keeps its state";
     EXPECT_EQ(ReadBytes(reportPath), "the good report of an earlier run") << "no report file is written";
     EXPECT_TRUE(FilesAtTop(machine.WorkingFolder()).empty()) << "the copy goes after a failure too";
   }
@@ -236,7 +233,7 @@ TEST(DecodeLicense, TheJavaOptionVariablesDoNotReachTheTools) {
   const ScopedEnv tool(L"JAVA_TOOL_OPTIONS", L"-Dfile.encoding=UTF-8");
   const ScopedEnv options(L"_JAVA_OPTIONS", L"-Xmx64m (managed)");
   Machine machine;
-  const DecodeRun run = Decode(machine.AddLicence(L"shop.lic"), false);
+  const DecodeRun run(machine, machine.AddLicence(L"shop.lic"), false);
   EXPECT_EQ(Utf8(run.pane.Text()), Utf8(Report(L"123-456-789-012-345", L"8100123456", kShopInfo)));
 }
 
@@ -244,8 +241,9 @@ TEST(DecodeLicense, TheInputsAreReadAfterTheMessageProcessing) {
   Machine machine;
   const std::wstring shop = machine.AddLicence(L"shop.lic"), seven = machine.AddLicence(L"seven.lic");
   // A new Open and a click on the auto-save box, handled while the decode processes messages.
-  const DecodeRun run = Decode(shop, true, {}, [&](DecodeInputs& inputs) {
-    inputs = {seven, false};
+  const DecodeRun run(machine, shop, true, {}, [&](TestHost& host) {
+    host.chosen = seven;
+    host.autoSave = false;
   });
   EXPECT_TRUE(run.succeeded);
   EXPECT_NE(run.pane.Text().find(PinLine(L"765-432-1")), std::wstring::npos) << "the licence chosen last is decoded";
@@ -256,17 +254,17 @@ TEST(DecodeLicense, TheInputsAreReadAfterTheMessageProcessing) {
 
 TEST(DecodeLicense, WithNoLicenceChosenItDoesNothing) {
   Machine machine;
-  const DecodeRun run = Decode(L"", true);
+  const DecodeRun run(machine, L"", true);
   EXPECT_FALSE(run.succeeded);
-  EXPECT_EQ(run.processed, 0);
-  EXPECT_EQ(run.enabled, 0);
+  EXPECT_EQ(run.host.processed, 0);
+  EXPECT_EQ(run.host.completed, 0);
   EXPECT_EQ(run.pane.Text(), L"earlier report\r\n") << "the pane is left as it was";
   EXPECT_FALSE(Exists(L"\\_DECODE_INFO.txt")) << "nothing is written at the root of the drive";
 }
 
 TEST(DecodeLicense, TempWithABlankAndATrailingBackslashStillReachesTheTools) {
   Machine machine(L"Temp Folder\\");
-  const DecodeRun run = Decode(machine.AddLicence(L"shop.lic"), false);
+  const DecodeRun run(machine, machine.AddLicence(L"shop.lic"), false);
   EXPECT_EQ(Utf8(run.pane.Text()), Utf8(Report(L"123-456-789-012-345", L"8100123456", kShopInfo)));
 }
 
@@ -281,7 +279,7 @@ TEST(DecodeLicense, PathsTheAnsiCodePageCannotWriteReachTheToolsInTheirShortForm
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     Machine machine(c.tempName);
-    const DecodeRun run = Decode(machine.AddLicence(L"shop.lic", c.licenceName), true);
+    const DecodeRun run(machine, machine.AddLicence(L"shop.lic", c.licenceName), true);
     const std::wstring reportPath = ReportFilePath(machine.licences + L"\\" + c.licenceName);
     EXPECT_EQ(Utf8(run.pane.Text()),
               Utf8(Report(L"123-456-789-012-345", L"8100123456", kShopInfo) + AutoSaveLine(reportPath) + L"\r\n"));
@@ -293,7 +291,7 @@ TEST(DecodeLicense, LicenceNamesWithBlanksAndQuotesReachInfoUnchanged) {
   Machine machine;
   const std::wstring licence = machine.licences + L"\\quoted.lic";
   WriteBytes(licence, "orvandel-standin-licence/1\npin: 12 \"3\\\" 4\nnumber: 5 \\\\ 6\nOwner: quoted\n");
-  const DecodeRun run = Decode(licence, false);
+  const DecodeRun run(machine, licence, false);
   EXPECT_EQ(Utf8(run.pane.Text()),
             Utf8(Report(L"12 -\"3\\-\" 4", L"5 \\\\ 6",
                         L"Регистрационная информация лицензии 12 \"3\\\" 4-5 \\\\ 6:\r\n  Owner: quoted\r\n")));
@@ -304,10 +302,12 @@ TEST(DecodeLicense, AReportThatCannotBeSavedRaisesTheCreateErrorAfterEnablingSav
   const std::wstring licence = machine.AddLicence(L"seven.lic");
   // A folder in the way of the report file makes its creation fail.
   CreateDirectoryW((machine.licences + L"\\seven_DECODE_INFO.txt").c_str(), nullptr);
-  TextReportPane pane;
-  int enabled = 0;
+  TestHost host;
+  host.chosen = licence;
+  const TextReportPane& pane = host.pane;
+  const int& enabled = host.completed;
   try {
-    DecodeLicense(pane, {[] {}, [&] { return DecodeInputs{licence, true}; }, [&] { ++enabled; }});
+    DecodeLicense(host, machine.Tools());
     FAIL() << "the save must fail";
   } catch (const EFCreateError& e) {
     EXPECT_EQ(Utf8(e.Message()).rfind("Cannot create file \"" + Utf8(machine.licences) + "\\seven_DECODE_INFO.txt\". ", 0), 0u)

@@ -20,6 +20,7 @@ struct Machine {
     if (tools) InstallStandinTools(wf, allUsers);
     if (!registered) DeleteFileW((allUsers + L"\\1C\\1CE\\ring-commands.cfg").c_str());
   }
+  std::wstring WorkingFolder() const { return temp + L"\\tmp-1voro\\"; }
   ScratchFolder root{L"versions"};
   std::wstring temp, allUsers;
   ScopedEnv tempEnv, allUsersEnv;
@@ -57,14 +58,14 @@ TEST(VersionReport, StandinToolsGiveTheirVersionsThenTheAboutText) {
   ShowVersionReport(pane, [&] {
     ++processed;
     paneAtProcessing = pane.Text();
-  });
+  }, machine.WorkingFolder());
   EXPECT_EQ(Utf8(pane.Text()), Utf8(Report(L"1.8.0_212", L"0.17.0-1 (stand-in)", L"0.12.0-3")));
   EXPECT_EQ(processed, 1);
   EXPECT_EQ(paneAtProcessing, L"") << "messages are processed once, right after the clear";
 
   // Nothing is cached: a second press asks the tools again.
   DeleteFileW((machine.temp + L"\\tmp-1voro\\java\\bin\\java.exe").c_str());
-  ShowVersionReport(pane, [] {});
+  ShowVersionReport(pane, [] {}, machine.WorkingFolder());
   EXPECT_EQ(Utf8(pane.Text()), Utf8(Report(L"", L"", L""))) << "the tools are gone, so are their versions";
 }
 
@@ -84,7 +85,7 @@ TEST(VersionReport, EachVersionLineIsAppendedBeforeTheNextCommandRuns) {
     const std::wstring removed = machine.temp + L"\\tmp-1voro\\" + c.removed;
     ASSERT_TRUE(test::Exists(removed));
     ChangingPane pane(c.trigger, [&] { DeleteFileW(removed.c_str()); });
-    ShowVersionReport(pane, [] {});
+    ShowVersionReport(pane, [] {}, machine.WorkingFolder());
     EXPECT_EQ(Utf8(pane.Text()), Utf8(Report(L"1.8.0_212", c.ring, c.tools)));
   }
 }
@@ -92,7 +93,7 @@ TEST(VersionReport, EachVersionLineIsAppendedBeforeTheNextCommandRuns) {
 TEST(VersionReport, MissingToolsLeaveEveryVersionEmpty) {
   Machine machine(false);
   TextReportPane pane;
-  ShowVersionReport(pane, [] {});
+  ShowVersionReport(pane, [] {}, machine.WorkingFolder());
   EXPECT_EQ(Utf8(pane.Text()), Utf8(Report(L"", L"", L"")));
 }
 
@@ -101,7 +102,7 @@ TEST(VersionReport, AnUnregisteredModuleFallsBackToTheHelpTextRule) {
   // the help's first ":" is what shows.
   Machine machine(true, /*registered=*/false);
   TextReportPane pane;
-  ShowVersionReport(pane, [] {});
+  ShowVersionReport(pane, [] {}, machine.WorkingFolder());
   EXPECT_EQ(Utf8(pane.Text()), Utf8(Report(L"1.8.0_212", L"0.17.0-1 (stand-in)",
                                            L"ring 0.17.0-1 (stand-in)\r\nИспользование")));
 }
@@ -123,7 +124,7 @@ TEST(VersionReport, ACommandStoppedByALimitShowsWhatItHas) {
     SCOPED_TRACE(c.label);
     const ScopedEnv delay(L"ORVANDEL_STANDIN_DELAY_MS", c.delay);
     TextReportPane pane;
-    ShowVersionReport(pane, [] {}, c.limits);
+    ShowVersionReport(pane, [] {}, machine.WorkingFolder(), c.limits);
     EXPECT_EQ(Utf8(pane.Text()), Utf8(Report(c.java, c.ring, c.tools)));
   }
 }

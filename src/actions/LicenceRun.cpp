@@ -1,7 +1,6 @@
-#include "actions/OpenLicences.h"
+#include "actions/LicenceRun.h"
 
-#include <windows.h>
-
+#include "actions/DecodeLicense.h"
 #include "core/Paths.h"
 
 namespace orv {
@@ -25,18 +24,16 @@ class SectionPane : public ReportPane {
   std::wstring text_;
 };
 
-BatchEntry DecodeOne(const std::wstring& path, bool autoSave, ReportPane& pane, const BatchHooks& hooks) {
+BatchEntry DecodeOne(const std::wstring& path, bool autoSave, LicenceHost& host, const LicenceTools& tools) {
   BatchEntry entry{FileNameOf(path), std::nullopt};
-  hooks.decoding(path);
-  SectionPane section(pane);
-  DecodeHooks decode = hooks.decode;
-  decode.readInputs = [&] { return DecodeInputs{path, autoSave}; };
-  decode.decoded = [&](const LicenseName& name) { entry.decoded = name; };
+  host.Decoding(path);
+  SectionPane section(host.Pane());
+  host.ProcessMessages();
   try {
-    DecodeLicense(section, decode);
+    entry.decoded = DecodeInto(section, path, autoSave ? ReportFilePath(path) : std::wstring(), host, tools);
   } catch (...) {
     entry.decoded.reset();
-    hooks.failed(std::current_exception());
+    host.LicenceFailed(std::current_exception());
   }
   return entry;
 }
@@ -44,32 +41,34 @@ BatchEntry DecodeOne(const std::wstring& path, bool autoSave, ReportPane& pane, 
 }  // namespace
 
 std::vector<BatchEntry> DecodeLicenceBatch(const std::vector<LicenceItem>& items, bool autoSave,
-                                           ReportPane& pane, const BatchHooks& hooks) {
+                                           LicenceHost& host, const LicenceTools& tools) {
   std::vector<BatchEntry> entries;
   for (const LicenceItem& item : items) {
     if (item.emptyFolder)
-      pane.AppendLine(NoLicenceInFolderText(item.path));
+      host.Pane().AppendLine(NoLicenceInFolderText(item.path));
     else
-      entries.push_back(DecodeOne(item.path, autoSave, pane, hooks));
+      entries.push_back(DecodeOne(item.path, autoSave, host, tools));
   }
   return entries;
 }
 
-void OpenLicences(const std::vector<LicenceItem>& items, ReportPane& pane, const OpenHooks& hooks) {
+void RunLicences(const std::vector<LicenceItem>& items, LicenceHost& host, const LicenceTools& tools) {
   if (items.size() == 1 && !items.front().emptyFolder) {
-    hooks.choose(items.front().path);
-    hooks.decodeChosen();
+    host.Choose(items.front().path);
+    DecodeLicense(host, tools);
     return;
   }
+  const bool autoSave = host.AutoSave();
   // The buttons as "Open" leaves them; the path label then follows the run.
   for (const LicenceItem& item : items)
     if (!item.emptyFolder) {
-      hooks.choose(item.path);
+      host.Choose(item.path);
       break;
     }
+  ReportPane& pane = host.Pane();
   pane.Clear();
-  hooks.batch.decode.processMessages();
-  const std::vector<BatchEntry> entries = DecodeLicenceBatch(items, hooks.autoSave, pane, hooks.batch);
+  host.ProcessMessages();
+  const std::vector<BatchEntry> entries = DecodeLicenceBatch(items, autoSave, host, tools);
   if (entries.size() > 1) pane.AppendLine(OverviewText(entries));
 }
 

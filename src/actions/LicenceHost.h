@@ -1,0 +1,51 @@
+#pragma once
+#include <exception>
+#include <string>
+
+#include "actions/ReportPane.h"
+#include "system/RunCommand.h"
+
+namespace orv {
+
+// Where the tools are for the actions: the working folder as their command lines name it
+// (ToolsWorkingFolder of the temporary folder kept at start-up), and the runner's limits.
+struct LicenceTools {
+  std::wstring workingFolder;
+  CommandLimits limits = {};
+};
+
+// What the decode path needs from whoever shows its reports: the main window (TfMain), the
+// report mode without a window, or a test. The host shows and tells; the actions decode,
+// choose the report files and save them. Every way a licence comes in ends in one of two
+// actions over a host:
+//   DecodeLicense (the "DecodeLicenseData" button): Pane().Clear(), ProcessMessages(), then
+//     ChosenLicence() and AutoSave(), read after the processing, which may have handled an
+//     "Open" or a click on the auto-save box; ReportComplete() once the report is in the pane.
+//   RunLicences (command line, hand-over, drop; see LicenceRun.h): AutoSave() and
+//     Choose(first licence) at the start, then for each licence Decoding(path),
+//     ProcessMessages(), its report, ReportComplete() after a good one, and LicenceFailed()
+//     for an error that ends only that licence (its report could not be saved).
+// Everything is called on the caller's thread, inside the action.
+class LicenceHost {
+ public:
+  virtual ~LicenceHost() = default;
+  // Where the reports go.
+  virtual ReportPane& Pane() = 0;
+  // Handles the window messages that wait, once, so the window redraws before the tools run.
+  virtual void ProcessMessages() = 0;
+  // The licence "Open" chose last (the path label); empty when none.
+  virtual std::wstring ChosenLicence() = 0;
+  // Whether each report is saved next to its licence.
+  virtual bool AutoSave() = 0;
+  // As "Open" confirmed with that path, without the legend: the buttons follow.
+  virtual void Choose(const std::wstring& path) = 0;
+  // A run's licence about to be decoded: the path label shows it.
+  virtual void Decoding(const std::wstring& path) = 0;
+  // A report is complete in the pane, before it is auto-saved: "SaveResult" may be used.
+  virtual void ReportComplete() = 0;
+  // The error that ended one licence of a run; the run goes on with the next. A host that
+  // rethrows it ends the run.
+  virtual void LicenceFailed(const std::exception_ptr& error) = 0;
+};
+
+}  // namespace orv
