@@ -35,6 +35,7 @@ bool IsAlreadyRunning() {
 StartRequest TakeStartRequest() {
   StartRequest request = ParseStartRequest(StartArguments());
   for (std::wstring& path : request.paths) path = FullPathOf(path);
+  if (request.csv) request.csv = FullPathOf(*request.csv);
   return request;
 }
 
@@ -47,9 +48,14 @@ int HandOverToRunning(const std::vector<std::wstring>& paths) {
 
 int Start() {
   HardenDllSearch();
-  App();  // the application object: icon and title
   const StartRequest request = TakeStartRequest();
-  if (request.report) return ReportWithoutWindow(request.paths, IsAlreadyRunning());
+  // Before anything is put in place, and whether or not another instance runs.
+  if (request.usage) {
+    PrintUsage();
+    return 0;
+  }
+  App();  // the application object: icon and title
+  if (request.report) return ReportWithoutWindow(request, IsAlreadyRunning());
   if (IsAlreadyRunning()) return HandOverToRunning(request.paths);
 
   // Outside the try: the splash stays on screen, disabled, under the error box.

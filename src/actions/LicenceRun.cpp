@@ -1,6 +1,10 @@
 #include "actions/LicenceRun.h"
 
+#include <memory>
+
 #include "actions/DecodeLicense.h"
+#include "actions/ParallelReads.h"
+#include "core/Error.h"
 #include "core/Paths.h"
 
 namespace orv {
@@ -24,15 +28,39 @@ class SectionPane : public ReportPane {
   std::wstring text_;
 };
 
-BatchEntry DecodeOne(const std::wstring& path, bool autoSave, LicenceHost& host, const LicenceTools& tools) {
-  BatchEntry entry{FileNameOf(path), std::nullopt};
+// Where the tools' reading of each licence comes from: read here and now on one worker, or
+// taken from the workers of a run of several.
+class Reader {
+ public:
+  Reader(const std::vector<std::wstring>& paths, const LicenceTools& tools) : tools_(tools) {
+    const unsigned workers = std::min<size_t>(tools.workers, paths.size());
+    if (workers > 1) parallel_ = std::make_unique<ParallelReads>(paths, tools, workers);
+  }
+  std::optional<ToolsReport> Read(size_t index, const std::wstring& path) {
+    return parallel_ ? parallel_->Take(index) : ReadWithTools(path, tools_);
+  }
+
+ private:
+  const LicenceTools& tools_;
+  std::unique_ptr<ParallelReads> parallel_;
+};
+
+OverviewEntry DecodeOne(const std::wstring& path, size_t index, Reader& reader, bool autoSave,
+                        LicenceHost& host) {
+  OverviewEntry entry;
+  entry.path = path;
   host.Decoding(path);
   SectionPane section(host.Pane());
   host.ProcessMessages();
   try {
-    entry.decoded = DecodeInto(section, path, autoSave ? ReportFilePath(path) : std::wstring(), host, tools);
+    const std::optional<ToolsReport> report = reader.Read(index, path);
+    if (report) entry.decoded = report->name;
+    const std::wstring reportPath = autoSave && report ? ReportFilePath(path) : std::wstring();
+    ShowReport(section, path, report, reportPath, host);
+    entry.reportPath = reportPath;
   } catch (...) {
-    entry.decoded.reset();
+    // Read but not saved: the overview gives the PIN and number with the save's error.
+    entry.saveError = WithClosingDot(ErrorMessage(std::current_exception()));
     host.LicenceFailed(std::current_exception());
   }
   return entry;
@@ -40,23 +68,30 @@ BatchEntry DecodeOne(const std::wstring& path, bool autoSave, LicenceHost& host,
 
 }  // namespace
 
-std::vector<BatchEntry> DecodeLicenceBatch(const std::vector<LicenceItem>& items, bool autoSave,
-                                           LicenceHost& host, const LicenceTools& tools) {
-  std::vector<BatchEntry> entries;
+std::vector<OverviewEntry> DecodeLicenceBatch(const std::vector<LicenceItem>& items, bool autoSave,
+                                              LicenceHost& host, const LicenceTools& tools) {
+  std::vector<std::wstring> paths;
+  for (const LicenceItem& item : items)
+    if (!item.emptyFolder) paths.push_back(item.path);
+  Reader reader(paths, tools);
+  std::vector<OverviewEntry> entries;
   for (const LicenceItem& item : items) {
     if (item.emptyFolder)
       host.Pane().AppendLine(NoLicenceInFolderText(item.path));
     else
-      entries.push_back(DecodeOne(item.path, autoSave, host, tools));
+      entries.push_back(DecodeOne(item.path, entries.size(), reader, autoSave, host));
   }
+  MarkRepeats(entries);
   return entries;
 }
 
-void RunLicences(const std::vector<LicenceItem>& items, LicenceHost& host, const LicenceTools& tools) {
-  if (items.size() == 1 && !items.front().emptyFolder) {
+std::vector<OverviewEntry> RunLicences(const std::vector<LicenceItem>& items, LicenceHost& host,
+                                       const LicenceTools& tools,
+                                       const std::vector<UnreadableFolder>& unreadable) {
+  if (items.size() == 1 && !items.front().emptyFolder && unreadable.empty()) {
     host.Choose(items.front().path);
     DecodeLicense(host, tools);
-    return;
+    return {};
   }
   const bool autoSave = host.AutoSave();
   // The buttons as "Open" leaves them; the path label then follows the run.
@@ -68,8 +103,10 @@ void RunLicences(const std::vector<LicenceItem>& items, LicenceHost& host, const
   ReportPane& pane = host.Pane();
   pane.Clear();
   host.ProcessMessages();
-  const std::vector<BatchEntry> entries = DecodeLicenceBatch(items, autoSave, host, tools);
-  if (entries.size() > 1) pane.AppendLine(OverviewText(entries));
+  const std::vector<OverviewEntry> entries = DecodeLicenceBatch(items, autoSave, host, tools);
+  if (items.empty()) pane.AppendLine(kNoLicenceFound);
+  if (entries.size() > 1 || !unreadable.empty()) pane.AppendLine(RunOverviewText(entries, unreadable));
+  return entries;
 }
 
 }  // namespace orv

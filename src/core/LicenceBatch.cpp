@@ -31,19 +31,6 @@ std::vector<std::wstring> LicenceFilesInOrder(std::vector<std::wstring> names) {
   return names;
 }
 
-std::wstring OverviewLine(const BatchEntry& entry) {
-  if (!entry.decoded) return L"   " + entry.fileName + L" - не декодирован";
-  return L"   " + entry.fileName + L" - PIN-код " + GroupPin(entry.decoded->pin) +
-         L", регистрационный номер " + entry.decoded->registrationNumber;
-}
-
-std::wstring OverviewText(const std::vector<BatchEntry>& entries) {
-  std::wstring text =
-      std::wstring(kCrLf) + L"Итог по файлам лицензий (" + std::to_wstring(entries.size()) + L"):";
-  for (const BatchEntry& entry : entries) text += std::wstring(kCrLf) + OverviewLine(entry);
-  return text;
-}
-
 std::wstring NoLicenceInFolderText(std::wstring_view folder) {
   return L"В папке " + std::wstring(folder) + L" нет файлов лицензий (*.lic).";
 }

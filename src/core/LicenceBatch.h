@@ -1,10 +1,7 @@
 #pragma once
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/ToolOutput.h"
 
 namespace orv {
 
@@ -17,17 +14,6 @@ struct LicenceItem {
   std::wstring path;
   bool emptyFolder = false;
 };
-
-// What one licence of a run of several gave: its PIN and number, or nothing when the tools
-// could not read it (or its report could not be saved).
-struct BatchEntry {
-  std::wstring fileName;
-  std::optional<LicenseName> decoded;
-};
-
-// The overview after several licences: a heading and one line per licence.
-std::wstring OverviewLine(const BatchEntry& entry);
-std::wstring OverviewText(const std::vector<BatchEntry>& entries);
 
 // Said in the pane for a folder that holds no licence.
 std::wstring NoLicenceInFolderText(std::wstring_view folder);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -151,15 +152,24 @@ class PipeReader {
   char chunk_[257];
 };
 
+// Commands may run on several threads at once. A pipe's write end is inheritable, so it is
+// made, handed to its child and closed again under this lock: no other command's child can
+// inherit it and hold that pipe open after its own tool has finished.
+std::mutex& StartLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 }  // namespace
 
 CommandResult RunCommand(const std::wstring& commandLine, const CommandLimits& limits) {
-  Handle readEnd, writeEnd;
-  if (!MakePipe(readEnd, writeEnd)) return {L"", CommandEnd::NotStarted};
-  Handle job(MakeKillOnCloseJob()), process;
-  const bool started = Start(commandLine, writeEnd.h, job.h, process);
-  writeEnd.Close();
-  if (!started) return {L"", CommandEnd::NotStarted};
+  Handle readEnd, job(MakeKillOnCloseJob()), process;
+  {
+    const std::lock_guard<std::mutex> starting(StartLock());
+    Handle writeEnd;
+    if (!MakePipe(readEnd, writeEnd)) return {L"", CommandEnd::NotStarted};
+    if (!Start(commandLine, writeEnd.h, job.h, process)) return {L"", CommandEnd::NotStarted};
+  }
 
   PipeReader reader(readEnd.h, limits);
   CommandResult result = reader.Read();

@@ -195,3 +195,51 @@ TEST(ThisComputer, UsageTextDeploysNothing) {
   EXPECT_FALSE(test::Exists(machine.RingConfig()));
   EXPECT_FALSE(test::Exists(machine.current + L"\\7z.dll"));
 }
+
+namespace {
+
+bool HoldsOverview(const std::wstring& text) {
+  return text.find(L"Итог по файлам лицензий") != std::wstring::npos;
+}
+
+// The licences whose reports the pane announces as auto-saved, in the pane's order.
+std::vector<std::wstring> AutoSavedIn(const std::wstring& pane) {
+  const std::wstring marker = L"Автосохранение полученной информации в файл - ";
+  std::vector<std::wstring> saved;
+  for (size_t at = pane.find(marker); at != std::wstring::npos; at = pane.find(marker, at + 1)) {
+    const size_t start = at + marker.size();
+    saved.push_back(pane.substr(start, pane.find(L"\r\n", start) - start));
+  }
+  return saved;
+}
+
+}  // namespace
+
+TEST(ThisComputer, FindLicensesRunsThemAsOneRunWithTheOverview) {
+  PrepareDriver();
+  LicencedComputer pc;
+  Program program(pc.Options());
+  const HWND window = WaitMainWindow(program);
+  ASSERT_NE(window, nullptr);
+  const MainWindow main(window);
+  WaitPane(main, [](const std::wstring& t) { return !t.empty(); });
+  EXPECT_EQ(Text(main.findLicenses), L"FindLicenses");
+  EXPECT_TRUE(Enabled(main.findLicenses));
+
+  Click(main.findLicenses);
+  const std::wstring pane = WaitPane(main, HoldsOverview);
+  std::vector<std::wstring> reports;
+  for (const std::wstring& licence : pc.Expected())
+    reports.push_back(licence.substr(0, licence.size() - 4) + L"_DECODE_INFO.txt");
+  EXPECT_EQ(Joined(AutoSavedIn(pane)), Joined(reports))
+      << "each report in the platform's order, saved next to it";
+  EXPECT_EQ(Joined(OverviewLinesIn(pane.substr(pane.find(L"Итог по файлам лицензий (9):")))),
+            Joined(ExpectedOverview(pc)))
+      << "full paths, the repeat marked";
+  EXPECT_EQ(Text(main.pathLabel), pc.Expected().back()) << "the path label follows the run";
+  EXPECT_TRUE(Enabled(main.save));
+  Sleep(300);  // let the pane's last paint reach the screen
+  EXPECT_TRUE(Screenshot(ShotPath("find-licenses")));
+  Close(window);
+  EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
+}
