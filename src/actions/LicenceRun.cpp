@@ -6,6 +6,7 @@
 #include "actions/ParallelReads.h"
 #include "core/Error.h"
 #include "core/Paths.h"
+#include "system/Win32Error.h"
 
 namespace orv {
 namespace {

@@ -72,7 +72,7 @@ struct Outcome {
   std::wstring output;
 };
 
-Outcome Run(StartOptions options, const std::wstring& arguments, const std::wstring& outputFile) {
+Outcome RunProgram(StartOptions options, const std::wstring& arguments, const std::wstring& outputFile) {
   options.arguments = arguments;
   options.outputFile = outputFile;
   Program program(options);
@@ -126,7 +126,7 @@ TEST(ThisComputer, ReportWithoutPathFindsEveryPlaceInThePlatformsOrderAndWritesT
   LicencedComputer pc;
   const std::wstring csv = pc.machine.root / L"table.csv";
   const Outcome outcome =
-      Run(pc.Options(), L"/report /csv \"" + csv + L"\"", pc.machine.root / L"output.txt");
+      RunProgram(pc.Options(), L"/report /csv \"" + csv + L"\"", pc.machine.root / L"output.txt");
   EXPECT_EQ(outcome.ending.code, std::optional<DWORD>(0)) << Utf8(outcome.output);
   EXPECT_FALSE(outcome.ending.showedAWindow);
   EXPECT_EQ(Joined(OverviewLinesIn(outcome.output)), Joined(ExpectedOverview(pc)))
@@ -168,7 +168,7 @@ TEST(ThisComputer, NoLicenceAnywhereAndATableThatCannotBeWritten) {
     for (const wchar_t* name : {L"ProgramW6432", L"ProgramFiles(x86)", L"ProgramFiles", L"LOCALAPPDATA",
                                 L"ProgramData", L"APPDATA"})
       options.environment.emplace_back(name, empty.root / L"nothing");
-    const Outcome outcome = Run(options, L"/report", empty.root / L"output.txt");
+    const Outcome outcome = RunProgram(options, L"/report", empty.root / L"output.txt");
     EXPECT_EQ(outcome.ending.code, std::optional<DWORD>(2));
     EXPECT_NE(outcome.output.find(L"Не найдено ни одного файла лицензии."), std::wstring::npos)
         << Utf8(outcome.output);
@@ -176,7 +176,7 @@ TEST(ThisComputer, NoLicenceAnywhereAndATableThatCannotBeWritten) {
   LicencedComputer pc;
   const std::wstring csv = pc.machine.root / L"no such folder\\table.csv";
   const Outcome outcome =
-      Run(pc.Options(), L"/report /csv \"" + csv + L"\"", pc.machine.root / L"output.txt");
+      RunProgram(pc.Options(), L"/report /csv \"" + csv + L"\"", pc.machine.root / L"output.txt");
   EXPECT_EQ(outcome.ending.code, std::optional<DWORD>(2)) << "a table that cannot be written";
   EXPECT_EQ(OverviewLinesIn(outcome.output).size(), pc.Expected().size()) << "the reports come first";
   EXPECT_NE(outcome.output.find(L"Cannot create file \"" + csv + L"\""), std::wstring::npos)
@@ -186,7 +186,7 @@ TEST(ThisComputer, NoLicenceAnywhereAndATableThatCannotBeWritten) {
 TEST(ThisComputer, UsageTextDeploysNothing) {
   PrepareDriver();
   Machine machine;
-  const Outcome outcome = Run(machine.Options(), L"/?", machine.root / L"output.txt");
+  const Outcome outcome = RunProgram(machine.Options(), L"/?", machine.root / L"output.txt");
   EXPECT_EQ(outcome.ending.code, std::optional<DWORD>(0));
   EXPECT_FALSE(outcome.ending.showedAWindow) << "no window and no box";
   EXPECT_NE(outcome.output.find(L"/report"), std::wstring::npos) << Utf8(outcome.output);
