@@ -70,9 +70,9 @@ TEST(ThisComputer, FindsEveryPlaceInThePlatformsOrder) {
   MakeFolders(m.pf + L"\\1cv8\\common\\bin\\conf");
   Touch(m.pf + L"\\1cv8\\common\\bin\\conf\\not-a-version.lic");
   const std::wstring conf = m.root / L"ConfLoc";
+  const std::wstring x86 = lic(m.pf86 + L"\\1cv8\\8.3.22.1709\\bin\\conf", L"x86.lic");
   WriteBytes(m.pf86 + L"\\1cv8\\8.3.22.1709\\bin\\conf\\conf.cfg",
              Cp1251("SystemLanguage=RU\r\nConfLocation=" + Utf8(conf) + "\r\n"));
-  const std::wstring x86 = lic(m.pf86 + L"\\1cv8\\8.3.22.1709\\bin\\conf", L"x86.lic");
   const std::wstring local = lic(m.local + L"\\1C\\1cv8\\conf", L"local.lic");
   const std::wstring confLicence = lic(conf, L"conf.lic");
   const std::wstring allConf = lic(m.all + L"\\1C\\1cv8\\conf", L"all-conf.lic");
