@@ -7,6 +7,7 @@
 
 #include "ReportMode.h"
 #include "core/CommandLine.h"
+#include "core/HandOver.h"
 #include "gui/Application.h"
 #include "gui/StartupError.h"
 #include "system/Deploy.h"
@@ -22,12 +23,16 @@
 namespace orv {
 namespace {
 
-// The mutex is never waited on: only its existence matters, and the handle stays open until
-// the process ends, so the name lives exactly as long as the first instance.
+// The handle stays open until the process ends, so the name lives exactly as long as the
+// first instance. The first instance owns it and never lets go: a second start that waits
+// on it learns of that instance's end.
 bool IsAlreadyRunning() {
-  if (OpenMutexW(MUTEX_ALL_ACCESS, FALSE, L"Proj")) return true;
+  if (const HANDLE running = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, L"Proj")) {
+    CloseHandle(running);
+    return true;
+  }
   // Two starts at the same instant both fail the open: the later creation finds the mutex made.
-  return CreateMutexW(nullptr, FALSE, L"Proj") && GetLastError() == ERROR_ALREADY_EXISTS;
+  return CreateMutexW(nullptr, TRUE, L"Proj") && GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 // Files and folders given at start, made full against the current directory of this start:
@@ -39,15 +44,26 @@ StartRequest TakeStartRequest() {
   return request;
 }
 
-// A second start with files gives them to the running instance and ends silently.
+// A second start with files gives them to the running instance and ends silently, once that
+// instance's window can take them; when it cannot, the box says so and the files it left.
 int HandOverToRunning(const std::vector<std::wstring>& paths) {
   if (paths.empty()) return 0;
-  if (const HWND running = RunningMainWindow()) HandOver(running, paths);
-  return 0;
+  RunningInstance said = WaitForRunningInstance();
+  if (said == RunningInstance::Ready) {
+    const HWND running = RunningMainWindow();
+    if (running && HandOver(running, paths)) return 0;
+    said = RunningInstance::Silent;
+  }
+  const std::wstring text =
+      HandOverRefusedText(said == RunningInstance::NoWindow, said == RunningInstance::Gone, paths);
+  MessageBoxW(nullptr, text.c_str(), App().Title().c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  return 1;
 }
 
 int Start() {
   HardenDllSearch();
+  // A drive without a disk (an empty card reader) is an error of the call, not the system's box.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   const StartRequest request = TakeStartRequest();
   // Before anything is put in place, and whether or not another instance runs.
   if (request.usage) {
@@ -55,8 +71,16 @@ int Start() {
     return 0;
   }
   App();  // the application object: icon and title
-  if (request.report) return ReportWithoutWindow(request, IsAlreadyRunning());
-  if (IsAlreadyRunning()) return HandOverToRunning(request.paths);
+  const bool anotherRuns = IsAlreadyRunning();
+  if (anotherRuns) {
+    if (request.report) return ReportWithoutWindow(request, true);
+    return HandOverToRunning(request.paths);
+  }
+  const InstanceAnnouncer announce;
+  if (request.report) {
+    announce.NoWindow();
+    return ReportWithoutWindow(request, false);
+  }
 
   // Outside the try: the splash stays on screen, disabled, under the error box.
   std::unique_ptr<TfSplashScreen> splash;
@@ -80,9 +104,11 @@ int Start() {
     splash.reset();
     fSplashScreen = nullptr;
   } catch (...) {
+    announce.NoWindow();
     ShowStartupError(std::current_exception());
     return 1;
   }
+  announce.WindowReady();
   App().Run();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "actions/LicenceRun.h"
@@ -10,6 +11,7 @@
 #include "core/Text.h"
 #include "core/Usage.h"
 #include "gui/Application.h"
+#include "gui/ProcessorFault.h"
 #include "system/Console.h"
 #include "system/Deploy.h"
 #include "system/Encoding.h"
@@ -17,6 +19,9 @@
 #include "system/ThisComputer.h"
 #include "system/ToolsFolder.h"
 #include "uSplashScreen.h"
+#ifdef ORVANDEL_TEST_FAULTS
+#include "TestFaults.h"  // the deliberately faulting build of the end-to-end tests only
+#endif
 
 namespace orv {
 namespace {
@@ -51,7 +56,16 @@ class ConsoleHost : public LicenceHost {
   void Choose(const std::wstring&) override {}
   void Decoding(const std::wstring&) override {}
   void ReportComplete() override {}
-  void LicenceFailed(const std::exception_ptr& error) override { console_.ErrorLine(Described(error)); }
+  void LicenceFailed(const std::exception_ptr& error) override {
+    // A processor fault is no licence's failure: it ends the run.
+    try {
+      std::rethrow_exception(error);
+    } catch (const EProcessorFault&) {
+      throw;
+    } catch (...) {
+      console_.ErrorLine(Described(error));
+    }
+  }
 
  private:
   const ParentConsole& console_;
@@ -103,7 +117,9 @@ std::vector<LicenceItem> PresentLicences(const std::vector<LicenceItem>& items,
                                          const ParentConsole& console) {
   std::vector<LicenceItem> present;
   for (const LicenceItem& item : items) {
-    if (item.emptyFolder)
+    if (item.refused)
+      console.ErrorLine(RefusedPathText(item.path));
+    else if (item.emptyFolder)
       console.ErrorLine(NoLicenceInFolderText(item.path));
     else if (GetFileAttributesW(item.path.c_str()) == INVALID_FILE_ATTRIBUTES)
       console.ErrorLine(L"Нет файла лицензии " + item.path + L".");
@@ -141,6 +157,16 @@ int ReportWithoutWindow(const StartRequest& request, bool anotherInstanceRuns) {
   }
   const bool someMissing = items.size() < Licences(named);
   const BaseLocations at = TakeBaseLocations();
+  // A fault in a module of others (7z.dll, a system library) cannot be unwound: said, the
+  // machine restored where deployment got that far, and exit code 2. Kept by value: a fault
+  // may come on another thread, or after this function.
+  const auto deployed = std::make_shared<std::atomic<bool>>(false);
+  ReportUnhandledFaultsWithoutBox(
+      [console, at, deployed](const std::exception_ptr& error) {
+        console.ErrorLine(Described(error));
+        if (*deployed) RemoveTools(at);
+      },
+      kNothingDone);
   try {
     Deploy(at);
   } catch (...) {
@@ -149,10 +175,17 @@ int ReportWithoutWindow(const StartRequest& request, bool anotherInstanceRuns) {
     console.ErrorLine(Described(std::current_exception()));
     return kNothingDone;
   }
+  *deployed = true;
   int code = kSomeFailed;
   try {
-    code = Decode(items, found.unreadable, request, at, console);
-    if (code == kAllDecoded && someMissing) code = kSomeFailed;
+#ifdef ORVANDEL_TEST_FAULTS
+    test::FaultPoint(L"report");
+#endif
+    code = std::max(Decode(items, found.unreadable, request, at, console),
+                    someMissing ? kSomeFailed : kAllDecoded);
+  } catch (const EProcessorFault&) {
+    console.ErrorLine(Described(std::current_exception()));
+    code = kNothingDone;
   } catch (...) {
     console.ErrorLine(Described(std::current_exception()));
   }

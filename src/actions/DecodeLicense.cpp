@@ -16,8 +16,8 @@ namespace {
 
 // The tools' list output gives the licence name, or nothing when they read no licence.
 std::optional<std::wstring> ListedLicenseName(const LicenceTools& tools) {
-  const CommandResult list =
-      RunCommand(LicenseListCommand(tools.workingFolder, tools.LicenceFolder()), tools.limits);
+  const CommandResult list = RunCommand(LicenseListCommand(tools.workingFolder, tools.LicenceFolder()),
+                                        tools.limits, tools.LicenceFolder());
   if (list.CutShort() || ReportsDecodingError(list.output)) return std::nullopt;
   std::wstring name = LicenseNameFrom(list.output);
   if (name.empty()) return std::nullopt;
@@ -30,12 +30,14 @@ using ReportLines = std::vector<std::wstring>;
 // goes into the pane, so the pane never shows half a report.
 std::optional<ToolsReport> Report(const std::wstring& licenseName, const LicenceTools& tools) {
   const CommandResult info =
-      RunCommand(LicenseInfoCommand(tools.workingFolder, tools.LicenceFolder(), licenseName), tools.limits);
-  if (info.CutShort()) return std::nullopt;
+      RunCommand(LicenseInfoCommand(tools.workingFolder, tools.LicenceFolder(), licenseName), tools.limits,
+                 tools.LicenceFolder());
+  // Both commands must do their part: a name listed is no report without its information.
+  if (info.end != CommandEnd::Finished || !GivesRegistrationInfo(info.output)) return std::nullopt;
   const LicenseName parts = SplitLicenseName(licenseName);
   return ToolsReport{parts, ReportLines{std::wstring(kCrLf), PinLine(GroupPin(parts.pin)),
-                                          RegistrationNumberLine(parts.registrationNumber),
-                                          std::wstring(kCrLf), info.output, L""}};
+                                        RegistrationNumberLine(parts.registrationNumber), std::wstring(kCrLf),
+                                        info.output, L""}};
 }
 
 }  // namespace

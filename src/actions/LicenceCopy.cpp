@@ -3,21 +3,40 @@
 #include <windows.h>
 
 #include "core/Paths.h"
+#include "core/Text.h"
 #include "system/Folders.h"
 #include "system/ToolsFolder.h"
 
 namespace orv {
 namespace {
 
-// The tool folders stay; any file at the top is a leftover.
-void DeleteFilesAtTop(const std::wstring& folder) {
-  WIN32_FIND_DATAW entry;
-  const HANDLE find = FindFirstFileW((folder + L"*").c_str(), &entry);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteTree(folder + entry.cFileName);
-  } while (FindNextFileW(find, &entry));
-  FindClose(find);
+bool IsToolFolder(const WIN32_FIND_DATAW& entry) {
+  if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  for (const std::wstring_view tools : kToolFolderNames)
+    if (EqualsIgnoringCase(entry.cFileName, tools)) return true;
+  return false;
+}
+
+// The files at the top of the folder (folders other than the tools' count as files too:
+// the tools may take anything there for a licence). `keep` is left, everything else goes;
+// returns whether nothing but `keep` is left.
+bool LeaveOnly(const std::wstring& folder, const std::wstring& keep) {
+  bool alone = true;
+  for (int pass = 0; pass < 2; ++pass) {
+    alone = true;
+    WIN32_FIND_DATAW entry;
+    const HANDLE find = FindFirstFileW((folder + L"*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    do {
+      const std::wstring_view name = entry.cFileName;
+      if (name == L"." || name == L".." || IsToolFolder(entry) || EqualsIgnoringCase(name, keep)) continue;
+      alone = false;
+      if (pass == 0) DeleteTree(folder + entry.cFileName);
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+    if (alone) return true;
+  }
+  return alone;
 }
 
 // The copy's name as the tools can read it: the licence's own name, else its short name,
@@ -31,16 +50,28 @@ std::wstring CopyName(const std::wstring& licencePath) {
   return name;
 }
 
-}  // namespace
-
-LicenceCopy::LicenceCopy(const std::wstring& licencePath, const std::wstring& workingFolder)
-    : path_(workingFolder + CopyName(licencePath)) {
-  DeleteFilesAtTop(workingFolder);
-  made_ = CopyFileW(licencePath.c_str(), path_.c_str(), FALSE) != FALSE;
-  // A read-only licence gives a read-only copy, which could not be deleted afterwards.
-  if (made_) SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+bool IsFile(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-LicenceCopy::~LicenceCopy() { DeleteTree(path_); }
+}  // namespace
+
+LicenceCopy::LicenceCopy(const std::wstring& licencePath, const std::wstring& workingFolder) {
+  if (!IsLicenceCopyName(FileNameOf(licencePath)) || !IsFile(licencePath)) return;
+  const std::wstring name = CopyName(licencePath);
+  if (!IsLicenceCopyName(name)) return;
+  path_ = workingFolder + name;
+  LeaveOnly(workingFolder, L"");
+  created_ = CopyFileW(licencePath.c_str(), path_.c_str(), FALSE) != FALSE;
+  if (!created_) return;
+  // A read-only licence gives a read-only copy, which could not be deleted afterwards.
+  SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+  alone_ = LeaveOnly(workingFolder, name);
+}
+
+LicenceCopy::~LicenceCopy() {
+  if (created_) DeleteTree(path_);
+}
 
 }  // namespace orv

@@ -46,23 +46,37 @@ class Reader {
   std::unique_ptr<ParallelReads> parallel_;
 };
 
+// `written`: the report files this run saved so far; a report never replaces one of them.
+// `onlyNamesLater`: the report files later licences can take no other way. Both are kept on
+// the caller's thread in run order, so the workers change no report's name.
 OverviewEntry DecodeOne(const std::wstring& path, size_t index, Reader& reader, bool autoSave,
+                        std::vector<std::wstring>& written, const std::vector<std::wstring>& onlyNamesLater,
                         LicenceHost& host) {
   OverviewEntry entry;
   entry.path = path;
   host.Decoding(path);
   SectionPane section(host.Pane());
   host.ProcessMessages();
+  const std::wstring reportPath =
+      autoSave ? RunReportFilePath(path, written, onlyNamesLater) : std::wstring();
   try {
     const std::optional<ToolsReport> report = reader.Read(index, path);
     if (report) entry.decoded = report->name;
-    const std::wstring reportPath = autoSave && report ? ReportFilePath(path) : std::wstring();
     ShowReport(section, path, report, reportPath, host);
-    entry.reportPath = reportPath;
+    if (report) entry.reportPath = reportPath;
   } catch (...) {
-    // Read but not saved: the overview gives the PIN and number with the save's error.
+    // Read but not saved: the overview gives the PIN and number with the save's error. An
+    // error of the reading itself leaves the licence undecoded.
     entry.saveError = WithClosingDot(ErrorMessage(std::current_exception()));
     host.LicenceFailed(std::current_exception());
+  }
+  if (!entry.decoded || !autoSave) return entry;
+  if (reportPath.empty()) {
+    entry.decoded.reset();
+    entry.failure =
+        ReportNamesTakenText(FileNameOf(ReportFilePath(path)), FileNameOf(SecondReportFilePath(path)));
+  } else if (entry.saveError.empty()) {
+    written.push_back(reportPath);
   }
   return entry;
 }
@@ -73,14 +87,23 @@ std::vector<OverviewEntry> DecodeLicenceBatch(const std::vector<LicenceItem>& it
                                               LicenceHost& host, const LicenceTools& tools) {
   std::vector<std::wstring> paths;
   for (const LicenceItem& item : items)
-    if (!item.emptyFolder) paths.push_back(item.path);
+    if (item.IsLicence()) paths.push_back(item.path);
   Reader reader(paths, tools);
   std::vector<OverviewEntry> entries;
-  for (const LicenceItem& item : items) {
-    if (item.emptyFolder)
+  std::vector<std::wstring> written;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const LicenceItem& item = items[i];
+    if (item.refused) {
+      host.Pane().AppendLine(RefusedPathText(item.path));
+    } else if (item.emptyFolder) {
       host.Pane().AppendLine(NoLicenceInFolderText(item.path));
-    else
-      entries.push_back(DecodeOne(item.path, entries.size(), reader, autoSave, host));
+    } else {
+      std::vector<std::wstring> onlyNamesLater;
+      for (size_t later = i + 1; later < items.size(); ++later)
+        if (items[later].IsLicence()) onlyNamesLater.push_back(OnlyReportFilePath(items[later].path));
+      entries.push_back(
+          DecodeOne(item.path, entries.size(), reader, autoSave, written, onlyNamesLater, host));
+    }
   }
   MarkRepeats(entries);
   return entries;
@@ -89,7 +112,7 @@ std::vector<OverviewEntry> DecodeLicenceBatch(const std::vector<LicenceItem>& it
 std::vector<OverviewEntry> RunLicences(const std::vector<LicenceItem>& items, LicenceHost& host,
                                        const LicenceTools& tools,
                                        const std::vector<UnreadableFolder>& unreadable) {
-  if (items.size() == 1 && !items.front().emptyFolder && unreadable.empty()) {
+  if (items.size() == 1 && items.front().IsLicence() && unreadable.empty()) {
     host.Choose(items.front().path);
     DecodeLicense(host, tools);
     return {};
@@ -97,7 +120,7 @@ std::vector<OverviewEntry> RunLicences(const std::vector<LicenceItem>& items, Li
   const bool autoSave = host.AutoSave();
   // The buttons as "Open" leaves them; the path label then follows the run.
   for (const LicenceItem& item : items)
-    if (!item.emptyFolder) {
+    if (item.IsLicence()) {
       host.Choose(item.path);
       break;
     }

@@ -24,6 +24,18 @@ bool IsPlainFullPath(const std::wstring& path) {
   return path.size() >= 3 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'\\' && path[2] != L'.';
 }
 
+std::wstring HandOverRefusedText(bool noWindow, bool gone, const std::vector<std::wstring>& paths) {
+  std::wstring text =
+      noWindow ? L"Orvandel уже запущен в этом сеансе, но сейчас не может принять файлы лицензий: он строит "
+                 L"отчёт (/report) или показывает сообщение об ошибке запуска. Дождитесь его завершения и "
+                 L"откройте файлы снова."
+      : gone   ? L"Orvandel, запущенный в этом сеансе, завершился, не приняв файлы лицензий. Откройте их снова."
+               : L"Orvandel, запущенный в этом сеансе, не принял файлы лицензий: его окно не ответило.";
+  text += L"\r\n\r\nНе открыты:";
+  for (const std::wstring& path : paths) text += L"\r\n" + path;
+  return text;
+}
+
 std::vector<unsigned char> EncodeHandOver(const std::vector<std::wstring>& paths) {
   std::vector<unsigned char> bytes;
   const auto put = [&](wchar_t c) {
@@ -48,7 +60,6 @@ std::optional<std::vector<std::wstring>> DecodeHandOver(std::uintptr_t tag, cons
       path += c;
       continue;
     }
-    if (!IsPlainFullPath(path)) return std::nullopt;
     paths.push_back(std::move(path));
     path.clear();
   }

@@ -15,11 +15,17 @@ inline constexpr std::size_t kMaxPathLength = 32767;
 
 std::vector<unsigned char> EncodeHandOver(const std::vector<std::wstring>& paths);
 
-// The receiving side's check of what another process sent: the tag, a size that is even,
-// within the limit and ends in NUL, and nothing but full paths of drive or share form
-// without control or wildcard characters. Anything else gives nothing at all.
+// The receiving side's check of what another process sent: the tag, and a size that is even,
+// within the limit and ends in NUL; anything else gives nothing at all. Each path is then
+// checked on its own before it is opened (IsPlainFullPath, in the run): the good ones are
+// taken and the others said to be refused.
 std::optional<std::vector<std::wstring>> DecodeHandOver(std::uintptr_t tag, const unsigned char* data,
                                                         std::size_t size);
+
+// The box of a second start whose files the running instance cannot take: it holds no
+// window (`noWindow`: a /report run or a start-up error box), it ended (`gone`), or it did
+// not answer; then the files that were not opened.
+std::wstring HandOverRefusedText(bool noWindow, bool gone, const std::vector<std::wstring>& paths);
 
 // "X:\..." or "\\server\share..."; not "\\?\" or "\\.\" device paths.
 bool IsPlainFullPath(const std::wstring& path);

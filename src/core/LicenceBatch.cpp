@@ -31,6 +31,22 @@ std::vector<std::wstring> LicenceFilesInOrder(std::vector<std::wstring> names) {
   return names;
 }
 
+std::wstring ReportNamesTakenText(std::wstring_view firstName, std::wstring_view secondName) {
+  if (EqualsIgnoringCase(firstName, secondName))
+    return L"отчёт не сохранён: файл " + std::wstring(firstName) + L" уже занят отчётом другой лицензии";
+  return L"отчёт не сохранён: файлы " + std::wstring(firstName) + L" и " + std::wstring(secondName) +
+         L" уже заняты отчётами других лицензий";
+}
+
+std::wstring RefusedPathText(std::wstring_view path) {
+  std::wstring shown(path);
+  for (wchar_t& c : shown)
+    if (c < 0x20) c = L'?';
+  return L"Путь " + shown +
+         L" не принят: нужен полный путь к файлу или папке (X:\\... или \\\\сервер\\...) "
+         L"без подстановочных знаков, потоков и имён устройств.";
+}
+
 std::wstring NoLicenceInFolderText(std::wstring_view folder) {
   return L"В папке " + std::wstring(folder) + L" нет файлов лицензий (*.lic).";
 }

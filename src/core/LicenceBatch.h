@@ -9,11 +9,19 @@ namespace orv {
 // "*.lic" search also finds "x.lice" by its short name), ordered by name ignoring case.
 std::vector<std::wstring> LicenceFilesInOrder(std::vector<std::wstring> namesInFolder);
 
-// One step of a run: a licence file, or a folder that held none.
+// One step of a run: a licence file, a folder that held none, or a path refused unopened.
 struct LicenceItem {
   std::wstring path;
   bool emptyFolder = false;
+  bool refused = false;  // not a plain full path (IsPlainFullPath): never touched
+  bool IsLicence() const { return !emptyFolder && !refused; }
 };
+
+// Said for a path that is refused unopened.
+std::wstring RefusedPathText(std::wstring_view path);
+
+// The failure of a licence whose report files were both written by earlier licences of the run.
+std::wstring ReportNamesTakenText(std::wstring_view firstName, std::wstring_view secondName);
 
 // Said in the pane for a folder that holds no licence.
 std::wstring NoLicenceInFolderText(std::wstring_view folder);

@@ -1,5 +1,7 @@
 #include "Paths.h"
 
+#include "Text.h"
+
 namespace orv {
 namespace {
 
@@ -43,8 +45,47 @@ std::wstring BaseNameOf(std::wstring_view fileName) {
   return dot == std::wstring_view::npos ? std::wstring() : std::wstring(fileName.substr(0, dot));
 }
 
+bool IsLicenceCopyName(std::wstring_view fileName) {
+  const size_t end = fileName.find_last_not_of(L". ");
+  if (end == std::wstring_view::npos) return false;
+  const std::wstring_view kept = fileName.substr(0, end + 1);
+  for (const std::wstring_view tools : kToolFolderNames)
+    if (EqualsIgnoringCase(kept, tools)) return false;
+  return true;
+}
+
 std::wstring ReportFilePath(std::wstring_view licencePath) {
   return WithTrailingBackslash(FolderOf(licencePath)) + BaseNameOf(FileNameOf(licencePath)) +
+         std::wstring(kReportSuffix) + L".txt";
+}
+
+namespace {
+
+bool HoldsPath(const std::vector<std::wstring>& paths, const std::wstring& path) {
+  for (const std::wstring& p : paths)
+    if (EqualsIgnoringCase(p, path)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::wstring RunReportFilePath(std::wstring_view licencePath, const std::vector<std::wstring>& written,
+                               const std::vector<std::wstring>& onlyNamesLater) {
+  const std::wstring first = ReportFilePath(licencePath), second = SecondReportFilePath(licencePath);
+  const bool yields = !EqualsIgnoringCase(first, second) && HoldsPath(onlyNamesLater, first) &&
+                      !HoldsPath(written, second);
+  if (!HoldsPath(written, first) && !yields) return first;
+  return HoldsPath(written, second) ? std::wstring() : second;
+}
+
+std::wstring OnlyReportFilePath(std::wstring_view licencePath) {
+  std::wstring first = ReportFilePath(licencePath);
+  return EqualsIgnoringCase(first, SecondReportFilePath(licencePath)) ? first : std::wstring();
+}
+
+std::wstring SecondReportFilePath(std::wstring_view licencePath) {
+  const std::wstring name = FileNameOf(licencePath);
+  return WithTrailingBackslash(FolderOf(licencePath)) + name.substr(0, name.rfind(L'.')) +
          std::wstring(kReportSuffix) + L".txt";
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orv {
 
@@ -29,8 +30,32 @@ std::wstring FolderOf(std::wstring_view path);
 // A file name up to its first "."; empty when it holds no "." or begins with one.
 std::wstring BaseNameOf(std::wstring_view fileName);
 
+// The folders the tools archive puts at the top of the working folder.
+inline constexpr std::wstring_view kToolFolderNames[] = {L"java", L"ring", L"license-tools"};
+
+// Whether a licence's copy may take this name at the top of the working folder: not empty
+// and not dots only, and not a tools folder's name, in any case, once the trailing dots and
+// blanks that Windows drops from a name are gone.
+bool IsLicenceCopyName(std::wstring_view fileName);
+
 // Where auto-save writes the report of a licence file.
 std::wstring ReportFilePath(std::wstring_view licencePath);
+
+// The report's second name, for a run where ReportFilePath is taken: the licence's whole
+// file name without its final extension, "_DECODE_INFO" and ".txt", in the licence's folder.
+std::wstring SecondReportFilePath(std::wstring_view licencePath);
+
+// Within one run of several licences, where a licence's report goes: ReportFilePath, unless
+// an earlier licence of the run wrote that file (`written`, in any case); then
+// SecondReportFilePath; empty when that was written too. A licence also takes its second
+// name when its first one is the only name of a later licence of the run (`onlyNamesLater`:
+// one whose two names are the same, such as "shop.lic" after "shop.2024.lic"), so that
+// both reports are kept.
+std::wstring RunReportFilePath(std::wstring_view licencePath, const std::vector<std::wstring>& written,
+                               const std::vector<std::wstring>& onlyNamesLater = {});
+
+// The licence's one report name when its two names are the same; empty otherwise.
+std::wstring OnlyReportFilePath(std::wstring_view licencePath);
 
 // The folder the save dialog proposes for a licence file: no trailing "\" for an ordinary
 // folder, the drive root with its "\", a bare "X:" after a drive colon.

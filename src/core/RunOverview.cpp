@@ -62,6 +62,7 @@ bool CoversSeveralFolders(const std::vector<OverviewEntry>& entries) {
 
 std::wstring OverviewLineOf(const OverviewEntry& entry, bool fullPath) {
   std::wstring line = L"   " + (fullPath ? entry.path : FileNameOf(entry.path));
+  if (!entry.decoded && !entry.failure.empty()) return line + L" - " + entry.failure;
   if (!entry.decoded) return line + L" - не декодирован";
   line += L" - PIN-код " + GroupPin(entry.decoded->pin) + L", регистрационный номер " +
           entry.decoded->registrationNumber;

@@ -14,6 +14,7 @@ struct OverviewEntry {
   std::optional<LicenseName> decoded;    // empty when the tools could not read it
   std::wstring reportPath;               // the auto-saved report, empty when none was written
   std::wstring saveError;                // why the report could not be saved, empty otherwise
+  std::wstring failure;                  // why a licence the tools read still counts as failed
   std::optional<std::wstring> repeatOf;  // the earlier file of the run holding the same licence
 };
 

@@ -8,6 +8,10 @@ bool ReportsDecodingError(std::wstring_view listOutput) {
   return listOutput.find(L"Ошибка") != std::wstring_view::npos;
 }
 
+bool GivesRegistrationInfo(std::wstring_view infoOutput) {
+  return !TrimControl(infoOutput).empty() && !ReportsDecodingError(infoOutput);
+}
+
 std::wstring LicenseNameFrom(std::wstring_view listOutput) {
   const size_t paren = listOutput.find(L'(');
   if (paren == std::wstring_view::npos) return {};

@@ -7,6 +7,10 @@ namespace orv {
 // `license list` failed: its output holds the word "Ошибка" (case-sensitive).
 bool ReportsDecodingError(std::wstring_view listOutput);
 
+// `license info` gave the registration information: some output besides blanks and line
+// breaks, without the word "Ошибка".
+bool GivesRegistrationInfo(std::wstring_view infoOutput);
+
 // The list output up to its first "(", trimmed; empty without a "(".
 std::wstring LicenseNameFrom(std::wstring_view listOutput);
 

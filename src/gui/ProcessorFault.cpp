@@ -47,7 +47,15 @@ std::wstring Hex(ULONG_PTR value) {
   return text;
 }
 
-// The fault being raised on this (the only) thread.
+// The window's thread, the only one whose faults are raised as errors: a worker's own frames
+// know nothing of RaisePending, and its fault goes to OnUnhandledFault.
+DWORD uiThread = 0;
+
+// Set by the report mode: no box, this instead.
+std::function<void(const std::exception_ptr&)> reportWithoutBox;
+UINT exitWithoutBox = 1;
+
+// The fault being raised on the window's thread.
 EXCEPTION_RECORD pending{};
 
 [[noreturn]] __attribute__((noinline)) void RaisePending() {
@@ -60,7 +68,8 @@ EXCEPTION_RECORD pending{};
 // function as out of any call (the build makes trapping instructions unwind points).
 LONG CALLBACK OnProcessorFault(EXCEPTION_POINTERS* info) {
   const EXCEPTION_RECORD& record = *info->ExceptionRecord;
-  if (!KindOf(record.ExceptionCode) || ModuleAt(record.ExceptionAddress) != GetModuleHandleW(nullptr))
+  if (GetCurrentThreadId() != uiThread || !KindOf(record.ExceptionCode) ||
+      ModuleAt(record.ExceptionAddress) != GetModuleHandleW(nullptr))
     return EXCEPTION_CONTINUE_SEARCH;
   pending = record;
   // One past the faulting instruction: the unwinder looks up the instruction before a return
@@ -93,6 +102,10 @@ LONG WINAPI OnUnhandledFault(EXCEPTION_POINTERS* info) {
   if (!className) return EXCEPTION_CONTINUE_SEARCH;
   const EProcessorFault error(className, FaultMessage(record), record.ExceptionAddress);
   const std::exception_ptr raised = std::make_exception_ptr(error);
+  if (reportWithoutBox) {
+    reportWithoutBox(raised);
+    TerminateProcess(GetCurrentProcess(), exitWithoutBox);
+  }
   if (App().Running()) App().ShowException(raised);
   else ShowStartupError(raised);
   TerminateProcess(GetCurrentProcess(), 1);
@@ -118,8 +131,14 @@ std::wstring FaultMessage(const EXCEPTION_RECORD& record) {
          Hex(record.ExceptionInformation[1]);
 }
 
+void ReportUnhandledFaultsWithoutBox(std::function<void(const std::exception_ptr&)> report, UINT exitCode) {
+  reportWithoutBox = std::move(report);
+  exitWithoutBox = exitCode;
+}
+
 void InstallProcessorFaultHandling() {
   static const bool installed = [] {
+    uiThread = GetCurrentThreadId();
     AddVectoredExceptionHandler(1, OnProcessorFault);
     SetUnhandledExceptionFilter(OnUnhandledFault);
     return true;

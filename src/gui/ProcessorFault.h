@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+#include <exception>
+#include <functional>
 #include <string>
 
 #include "core/Error.h"
@@ -30,5 +32,10 @@ std::wstring FaultMessage(const EXCEPTION_RECORD& record);
 // system library) cannot be unwound reliably: it shows the same box and ends the process with
 // exit code 1.
 void InstallProcessorFaultHandling();
+
+// For a run that never waits for a person (the report mode): from now on a fault that
+// nobody handled, on any thread, is handed to `report` (a line on standard error, the
+// clean-up) instead of a box, and the process ends with `exitCode`.
+void ReportUnhandledFaultsWithoutBox(std::function<void(const std::exception_ptr&)> report, UINT exitCode);
 
 }  // namespace orv

@@ -6,9 +6,45 @@
 
 namespace orv {
 
+namespace {
+
+constexpr const wchar_t* kReadyEvent = L"Orvandel-Window-Ready";
+constexpr const wchar_t* kNoWindowEvent = L"Orvandel-No-Window";
+constexpr const wchar_t* kInstanceMutex = L"Proj";
+
+// Made by whichever of the two starts comes first, manual-reset, not set.
+HANDLE Event(const wchar_t* name) { return CreateEventW(nullptr, TRUE, FALSE, name); }
+
+}  // namespace
+
+InstanceAnnouncer::InstanceAnnouncer() : ready_(Event(kReadyEvent)), noWindow_(Event(kNoWindowEvent)) {}
+
+InstanceAnnouncer::~InstanceAnnouncer() {
+  if (ready_) CloseHandle(ready_);
+  if (noWindow_) CloseHandle(noWindow_);
+}
+
+RunningInstance WaitForRunningInstance(DWORD limit) {
+  const HANDLE ready = Event(kReadyEvent), noWindow = Event(kNoWindowEvent);
+  const HANDLE instance = OpenMutexW(SYNCHRONIZE, FALSE, kInstanceMutex);
+  RunningInstance said = RunningInstance::Gone;
+  if (ready && noWindow && instance) {
+    const HANDLE objects[] = {ready, noWindow, instance};
+    switch (WaitForMultipleObjects(3, objects, FALSE, limit)) {
+      case WAIT_OBJECT_0: said = RunningInstance::Ready; break;
+      case WAIT_OBJECT_0 + 1: said = RunningInstance::NoWindow; break;
+      case WAIT_TIMEOUT: said = RunningInstance::Silent; break;
+      default: said = RunningInstance::Gone; break;  // abandoned (or released): its end
+    }
+  }
+  for (const HANDLE h : {ready, noWindow, instance})
+    if (h) CloseHandle(h);
+  return said;
+}
+
 HWND RunningMainWindow() {
-  // The first instance creates its main window only after deployment, which may take a while.
-  for (int waited = 0; waited < 120000; waited += 100) {
+  // Ready is set right after the window was made; a moment's grace all the same.
+  for (int waited = 0; waited < 2000; waited += 100) {
     if (const HWND window = FindWindowW(L"TfMain", L"Orvandel")) return window;
     Sleep(100);
   }

@@ -7,8 +7,36 @@
 
 namespace orv {
 
-// The main window of the instance that runs in this logon, waiting while it starts up
-// (deployment comes before it); nullptr when none appears in time.
+// What the instance that runs in this logon says to a second start, through two named events
+// of the logon that it creates at its start and keeps open:
+//   ready      its main window takes hand-overs now (set once, before its message loop);
+//   no window  none will come: it is a /report run, or a start-up error box holds it.
+// The first instance owns the "Proj" mutex (IsAlreadyRunning), so its end shows too.
+class InstanceAnnouncer {
+ public:
+  InstanceAnnouncer();
+  ~InstanceAnnouncer();
+  InstanceAnnouncer(const InstanceAnnouncer&) = delete;
+  InstanceAnnouncer& operator=(const InstanceAnnouncer&) = delete;
+  void WindowReady() const { SetEvent(ready_); }
+  void NoWindow() const { SetEvent(noWindow_); }
+
+ private:
+  HANDLE ready_, noWindow_;
+};
+
+enum class RunningInstance {
+  Ready,     // its main window takes hand-overs
+  NoWindow,  // no window will come
+  Gone,      // it ended before its window came
+  Silent,    // nothing within the time limit
+};
+
+// Waits, at most `limit` (deployment comes before the window), for what the running
+// instance says.
+RunningInstance WaitForRunningInstance(DWORD limit = 120000);
+
+// The main window of the instance that runs in this logon, once it said it is ready.
 HWND RunningMainWindow();
 
 // Sends the full paths to that window and lets it come to the front. False when it is gone

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/CommandLine.h"
+#include "core/HandOver.h"
 #include "core/Paths.h"
 #include "system/ThisComputer.h"
 
@@ -28,6 +29,11 @@ std::vector<std::wstring> StartArguments() { return CommandLineArguments(GetComm
 std::vector<LicenceItem> ExpandLicencePaths(const std::vector<std::wstring>& paths) {
   std::vector<LicenceItem> items;
   for (const std::wstring& path : paths) {
+    // Device and pipe paths, wildcards, streams: refused before anything is opened.
+    if (!IsPlainFullPath(path)) {
+      items.push_back({path, false, true});
+      continue;
+    }
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       items.push_back({path});

@@ -11,7 +11,8 @@ namespace orv {
 // This process's arguments, split as Windows programs split them.
 std::vector<std::wstring> StartArguments();
 
-// Each path as a run takes it: a folder gives its licence files in Explorer's order, or itself
+// Each path as a run takes it: one that is no plain full path (IsPlainFullPath) is marked
+// refused and not touched; a folder gives its licence files in Explorer's order, or itself
 // marked empty; anything else is taken as a licence file, existing or not.
 std::vector<LicenceItem> ExpandLicencePaths(const std::vector<std::wstring>& paths);
 

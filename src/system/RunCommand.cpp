@@ -5,10 +5,10 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Commands.h"
-#include "system/Encoding.h"
 #include "system/WindowsAlive.h"
 
 namespace orv {
@@ -62,7 +62,8 @@ std::wstring OurEnvironmentBlock() {
 }
 
 // Started suspended and put into the job before it runs, so nothing it starts escapes.
-bool Start(const std::wstring& commandLine, HANDLE writeEnd, HANDLE job, Handle& process) {
+bool Start(const std::wstring& commandLine, const std::wstring& currentFolder, HANDLE writeEnd, HANDLE job,
+           Handle& process) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
@@ -75,12 +76,18 @@ bool Start(const std::wstring& commandLine, HANDLE writeEnd, HANDLE job, Handle&
   line.push_back(L'\0');
   std::wstring environment = ToolEnvironment(OurEnvironmentBlock());
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
-                      CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup,
-                      &created))
+                      CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                      currentFolder.empty() ? nullptr : currentFolder.c_str(), &startup, &created))
     return false;
   process.h = created.hProcess;
   Handle thread(created.hThread);
-  AssignProcessToJobObject(job, created.hProcess);
+  // Outside the job nothing would end it, or what it starts, at a limit (Windows 7 inside a
+  // job of its own, such as a scheduled task's): it is not let run at all.
+  if (!job || !AssignProcessToJobObject(job, created.hProcess)) {
+    TerminateProcess(created.hProcess, 1);
+    WaitForSingleObject(created.hProcess, INFINITE);
+    return false;
+  }
   ResumeThread(created.hThread);
   return true;
 }
@@ -94,6 +101,7 @@ class PipeReader {
   CommandResult Read() {
     const auto deadline = std::chrono::steady_clock::now() + limits_.time;
     CommandResult result;
+    OutputBytes output;
     for (;;) {
       DWORD got = 0;
       if (!ReadChunk(deadline, got)) {
@@ -102,13 +110,14 @@ class PipeReader {
       }
       if (got == 0) break;
       if (kept_ + got > limits_.outputBytes) {
-        Append(result.output, static_cast<DWORD>(limits_.outputBytes - kept_));
+        Keep(output, static_cast<DWORD>(limits_.outputBytes - kept_));
         result.end = CommandEnd::OutputCap;
         break;
       }
-      Append(result.output, got);
+      Keep(output, got);
     }
     Abandon();
+    result.output = output.Text(GetACP());
     return result;
   }
 
@@ -127,11 +136,9 @@ class PipeReader {
     return GetOverlappedResult(pipe_, &overlapped_, &got, FALSE) != FALSE;
   }
 
-  void Append(std::wstring& output, DWORD count) {
+  void Keep(OutputBytes& output, DWORD count) {
     kept_ += count;
-    chunk_[count] = '\0';
-    // A zero byte ends the chunk: the rest of this read is dropped.
-    output += AnsiToWide(std::string_view(chunk_));
+    output.AddRead(chunk_, count);
   }
 
   // A read still pending at the limit is cancelled, and waited for, before its buffer goes.
@@ -149,7 +156,7 @@ class PipeReader {
   OVERLAPPED overlapped_{};
   bool pending_ = false;
   size_t kept_ = 0;
-  char chunk_[257];
+  char chunk_[256];
 };
 
 // Commands may run on several threads at once. A pipe's write end is inheritable, so it is
@@ -162,13 +169,28 @@ std::mutex& StartLock() {
 
 }  // namespace
 
-CommandResult RunCommand(const std::wstring& commandLine, const CommandLimits& limits) {
+void OutputBytes::AddRead(const char* bytes, size_t count) {
+  const std::string_view read(bytes, count);
+  bytes_ += read.substr(0, read.find('\0'));
+}
+
+std::wstring OutputBytes::Text(unsigned codePage) const {
+  if (bytes_.empty()) return {};
+  const int size = static_cast<int>(bytes_.size());
+  const int length = MultiByteToWideChar(codePage, 0, bytes_.data(), size, nullptr, 0);
+  std::wstring text(length, L'\0');
+  MultiByteToWideChar(codePage, 0, bytes_.data(), size, text.data(), length);
+  return text;
+}
+
+CommandResult RunCommand(const std::wstring& commandLine, const CommandLimits& limits,
+                         const std::wstring& currentFolder) {
   Handle readEnd, job(MakeKillOnCloseJob()), process;
   {
     const std::lock_guard<std::mutex> starting(StartLock());
     Handle writeEnd;
     if (!MakePipe(readEnd, writeEnd)) return {L"", CommandEnd::NotStarted};
-    if (!Start(commandLine, writeEnd.h, job.h, process)) return {L"", CommandEnd::NotStarted};
+    if (!Start(commandLine, currentFolder, writeEnd.h, job.h, process)) return {L"", CommandEnd::NotStarted};
   }
 
   PipeReader reader(readEnd.h, limits);

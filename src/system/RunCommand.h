@@ -36,6 +36,23 @@ struct CommandResult {
 // Java runtime reads its options from (ToolEnvironment). Returns when no process holds the
 // output any more, or at a limit, when the whole process tree is ended and what was read is
 // returned. While it waits the windows repaint but take no input (WaitKeepingWindowsAlive).
-CommandResult RunCommand(const std::wstring& commandLine, const CommandLimits& limits = {});
+// `currentFolder`, when given, is the program's current directory; otherwise it inherits ours.
+// A program that cannot be put into the job, which ends it with all it starts, is ended at
+// once and counts as not started.
+CommandResult RunCommand(const std::wstring& commandLine, const CommandLimits& limits = {},
+                         const std::wstring& currentFolder = {});
+
+// A command's output as it is kept: the bytes of each read up to its first zero byte (the
+// rest of that read is dropped), converted from the code page once, at the end, so a
+// character or a word split across two reads comes out whole.
+class OutputBytes {
+ public:
+  void AddRead(const char* bytes, size_t count);
+  size_t Size() const { return bytes_.size(); }
+  std::wstring Text(unsigned codePage) const;
+
+ private:
+  std::string bytes_;
+};
 
 }  // namespace orv

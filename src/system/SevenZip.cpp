@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <cwchar>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <system_error>
@@ -338,10 +339,21 @@ public:
     }
     return S_OK;
   }
-  void Fail(HRESULT result) {
+  void Fail(HRESULT result, std::exception_ptr error = nullptr) {
     std::lock_guard lock(mutex_);
-    if (failure_ == S_OK) failure_ = result;
+    if (failure_ == S_OK) {
+      failure_ = result;
+      error_ = std::move(error);
+    }
     stopped_ = true;
+  }
+  // A worker's error of any kind (bad_alloc, an error of ours) is kept, not let end the
+  // process: the first failure is raised once, on the calling thread.
+  void FailWithCurrentError() { Fail(E_FAIL, std::current_exception()); }
+  void RaiseFailure() {
+    std::lock_guard lock(mutex_);
+    if (error_) std::rethrow_exception(error_);
+    if (failure_ != S_OK) RaiseResult(failure_);
   }
   void Finish(HRESULT result) {
     if (result != S_OK) Fail(result);
@@ -383,6 +395,7 @@ private:
   std::condition_variable wake_;
   size_t finished_ = 0;
   HRESULT failure_ = S_OK;
+  std::exception_ptr error_;
 };
 
 class Library {
@@ -489,8 +502,14 @@ private:
         IInArchive* handler = w ? handlers[w].get() : handler_.get();
         const std::vector<uint32_t>* share = &shares[w];
         threads.emplace_back([&crew, &folder, handler, share, w] {
-          crew.Finish(ExtractItems(*handler, folder, share->data(), static_cast<UINT32>(share->size()),
-                                   [&crew, w](bool total, UINT64 value) { return crew.Report(w, total, value); }));
+          HRESULT result = E_FAIL;
+          try {
+            result = ExtractItems(*handler, folder, share->data(), static_cast<UINT32>(share->size()),
+                                  [&crew, w](bool total, UINT64 value) { return crew.Report(w, total, value); });
+          } catch (...) {
+            crew.FailWithCurrentError();
+          }
+          crew.Finish(result);
         });
       }
     } catch (const std::system_error&) {
@@ -498,7 +517,7 @@ private:
     }
     FollowProgress(crew, threads.size());
     for (auto& thread : threads) thread.join();
-    if (crew.Failure() != S_OK) RaiseResult(crew.Failure());
+    crew.RaiseFailure();
   }
 
   // Hands the workers' sums on from this thread, with the rules of a single extraction: the

@@ -96,9 +96,8 @@ TEST(HandOver, WhatASecondStartSendsComesBackWhole) {
   EXPECT_EQ(DecodeHandOver(kHandOverTag, bytes.data(), bytes.size()), std::optional<Paths>(paths));
 }
 
-TEST(HandOver, AnythingButFullPathsInTheAgreedFormIsRefusedWhole) {
-  const auto bytesOf = [](const Paths& paths) { return EncodeHandOver(paths); };
-  const std::vector<unsigned char> good = bytesOf({L"C:\\a.lic"});
+TEST(HandOver, AMalformedMessageIsRefusedWhole) {
+  const std::vector<unsigned char> good = EncodeHandOver({L"C:\\a.lic"});
   struct Case {
     const char* what;
     std::uintptr_t tag;
@@ -108,21 +107,45 @@ TEST(HandOver, AnythingButFullPathsInTheAgreedFormIsRefusedWhole) {
       {"no data", kHandOverTag, {}},
       {"an odd size", kHandOverTag, std::vector<unsigned char>(good.begin(), good.end() - 1)},
       {"the last path not ended", kHandOverTag, std::vector<unsigned char>(good.begin(), good.end() - 2)},
-      {"an empty path", kHandOverTag, bytesOf({L"C:\\a.lic", L""})},
-      {"a relative path", kHandOverTag, bytesOf({L"a.lic"})},
-      {"a drive-relative path", kHandOverTag, bytesOf({L"C:a.lic"})},
-      {"a rooted path without drive", kHandOverTag, bytesOf({L"\\a.lic"})},
-      {"a device path", kHandOverTag, bytesOf({L"\\\\.\\PhysicalDrive0"})},
-      {"a long-path prefix", kHandOverTag, bytesOf({L"\\\\?\\C:\\a.lic"})},
-      {"a wildcard", kHandOverTag, bytesOf({L"C:\\*.lic"})},
-      {"a stream", kHandOverTag, bytesOf({L"C:\\a.lic:hidden"})},
-      {"a control character", kHandOverTag, bytesOf({L"C:\\a\nb.lic"})},
-      {"a path beyond the longest", kHandOverTag, bytesOf({L"C:\\" + std::wstring(kMaxPathLength, L'a')})},
-      {"more than the limit", kHandOverTag, bytesOf(Paths(kMaxHandOverBytes / 20 + 1, L"C:\\licence.lic"))},
+      {"more than the limit", kHandOverTag, EncodeHandOver(Paths(kMaxHandOverBytes / 20 + 1, L"C:\\licence.lic"))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(DecodeHandOver(c.tag, c.bytes.data(), c.bytes.size()), std::nullopt);
   }
   EXPECT_EQ(DecodeHandOver(kHandOverTag, nullptr, 4), std::nullopt);
+}
+
+TEST(HandOver, AWellFormedMessageKeepsEveryPathAndOnlyPlainFullPathsPassTheCheck) {
+  struct Case {
+    const char* what;
+    std::wstring path;
+    bool plain;
+  } cases[] = {
+      {"a drive path", L"C:\\Лицензии\\a.lic", true},
+      {"a share", L"\\\\srv\\share\\a.lic", true},
+      {"an empty path", L"", false},
+      {"a relative path", L"a.lic", false},
+      {"a drive-relative path", L"C:a.lic", false},
+      {"a rooted path without drive", L"\\a.lic", false},
+      {"a device path", L"\\\\.\\PhysicalDrive0", false},
+      {"a pipe", L"\\\\.\\pipe\\x", false},
+      {"a long-path prefix", L"\\\\?\\C:\\a.lic", false},
+      {"a wildcard", L"C:\\*.lic", false},
+      {"a stream", L"C:\\a.lic:hidden", false},
+      {"a control character", L"C:\\a\nb.lic", false},
+      {"a path beyond the longest", L"C:\\" + std::wstring(kMaxPathLength, L'a'), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Paths sent = {L"D:\\good.lic", c.path};
+    const std::vector<unsigned char> bytes = EncodeHandOver(sent);
+    EXPECT_EQ(DecodeHandOver(kHandOverTag, bytes.data(), bytes.size()), std::optional<Paths>(sent))
+        << "one bad path does not refuse the others";
+    EXPECT_EQ(IsPlainFullPath(c.path), c.plain);
+  }
+}
+
+TEST(LicenceBatch, ARefusedPathIsShownWithoutItsControlCharacters) {
+  EXPECT_EQ(RefusedPathText(L"C:\\a\nb").find(L"C:\\a?b"), 5u);
 }

@@ -68,3 +68,48 @@ TEST(FullPath, OnlyADriveWithItsDelimiterOrTwoDelimitersInFrontStandAlone) {
     EXPECT_EQ(IsFullPath(c.path), c.full) << "a relative location would follow the current directory";
   }
 }
+
+TEST(LicenceCopyName, NeverEmptyDotsOnlyOrAToolsFolder) {
+  struct Case {
+    std::wstring name;
+    bool allowed;
+  } cases[] = {
+      {L"shop.lic", true},  {L"java.lic", true}, {L"ring-x", true},  {L"", false},
+      {L".", false},        {L"...", false},     {L". .", false},    {L"java", false},
+      {L"RING", false},     {L"ring.", false},   {L"ring .", false}, {L"License-Tools", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
+    EXPECT_EQ(IsLicenceCopyName(c.name), c.allowed) << "the copy must never take or hit a tools folder";
+  }
+}
+
+TEST(RunReportFilePath, AReportNeverReplacesOneWrittenEarlierInTheRun) {
+  using Paths = std::vector<std::wstring>;
+  struct Case {
+    const char* label;
+    std::wstring licence;
+    Paths written, onlyNamesLater;
+    std::wstring report;
+  } cases[] = {
+      {"nothing written yet", L"C:\\L\\shop.2024.lic", {}, {}, L"C:\\L\\shop_DECODE_INFO.txt"},
+      {"the first name taken", L"C:\\L\\shop.2024.lic", {L"c:\\l\\SHOP_decode_info.txt"}, {},
+       L"C:\\L\\shop.2024_DECODE_INFO.txt"},
+      {"no dot: the first name is the bare suffix", L"C:\\L\\b", {L"C:\\L\\_DECODE_INFO.txt"}, {},
+       L"C:\\L\\b_DECODE_INFO.txt"},
+      {"one dot: both names the same, taken", L"C:\\L\\shop.lic", {L"C:\\L\\shop_DECODE_INFO.txt"}, {}, L""},
+      {"both names taken", L"C:\\L\\a.b.lic", {L"C:\\L\\a_DECODE_INFO.txt", L"C:\\L\\a.b_DECODE_INFO.txt"}, {}, L""},
+      {"in another folder the name is free", L"D:\\shop.lic", {L"C:\\L\\shop_DECODE_INFO.txt"}, {},
+       L"D:\\shop_DECODE_INFO.txt"},
+      {"the first name left to a later licence that has no other", L"C:\\L\\shop.2024.lic", {},
+       {L"C:\\L\\shop_DECODE_INFO.txt"}, L"C:\\L\\shop.2024_DECODE_INFO.txt"},
+      {"a licence with one name never yields it", L"C:\\L\\shop.lic", {}, {L"C:\\L\\shop_DECODE_INFO.txt"},
+       L"C:\\L\\shop_DECODE_INFO.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(RunReportFilePath(c.licence, c.written, c.onlyNamesLater), c.report);
+  }
+  EXPECT_EQ(OnlyReportFilePath(L"C:\\L\\shop.lic"), L"C:\\L\\shop_DECODE_INFO.txt");
+  EXPECT_EQ(OnlyReportFilePath(L"C:\\L\\shop.2024.lic"), L"");
+}

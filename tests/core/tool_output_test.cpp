@@ -99,3 +99,22 @@ TEST(ReportText, LabelledLines) {
   EXPECT_EQ(RingVersionLine(L"0.17.0"), L"   Ring - 0.17.0");
   EXPECT_EQ(ToolsVersionLine(L"0.12.0-3"), L"   LicenseTools - 0.12.0-3\r\n") << "an empty line must follow";
 }
+
+TEST(InfoOutput, RegistrationInfoOnlyWithSomethingSaidAndNoErrorWord) {
+  struct Case {
+    const char* label;
+    std::wstring output;
+    bool gives;
+  } cases[] = {
+      {"the information", L"Регистрационная информация лицензии 1-2:\r\n  Owner: x\r\n", true},
+      {"nothing", L"", false},
+      {"blanks and line breaks only", L" \r\n\t\r\n", false},
+      {"the error word", L"Ошибка: лицензия 12?34-5 не найдена\r\n", false},
+      {"the error word after some text", L"Регистрационная информация\r\nОшибка чтения\r\n", false},
+      {"the word in lower case is no error", L"ошибка в адресе исправлена\r\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(GivesRegistrationInfo(c.output), c.gives);
+  }
+}

@@ -231,7 +231,6 @@ TEST(OpeningFromOutside, AMalformedHandOverIsIgnored) {
   const std::wstring legend = WaitPane(main, [](const std::wstring& t) { return !t.empty(); });
 
   const std::vector<unsigned char> good = EncodeHandOver({shop});
-  const std::vector<unsigned char> relative = EncodeHandOver({L"Licences\\shop.lic"});
   const std::vector<unsigned char> oversized(kMaxHandOverBytes + 2, 'a');
   struct Case {
     const char* what;
@@ -242,7 +241,6 @@ TEST(OpeningFromOutside, AMalformedHandOverIsIgnored) {
       {"another tag", kHandOverTag ^ 1, good.data(), static_cast<DWORD>(good.size())},
       {"no data", kHandOverTag, nullptr, 0},
       {"cut in the middle of a character", kHandOverTag, good.data(), static_cast<DWORD>(good.size() - 3)},
-      {"a relative path", kHandOverTag, relative.data(), static_cast<DWORD>(relative.size())},
       {"more than the limit", kHandOverTag, oversized.data(), static_cast<DWORD>(oversized.size())},
   };
   for (const auto& c : cases) {

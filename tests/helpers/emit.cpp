@@ -7,6 +7,7 @@
 //   p        write "<own pid> <last started pid>\n"    w       write "<dwFlags> <wShowWindow>\n"
 //   d<pid>   give process <pid> a copy of the output handle and write its value "<handle>\n"
 //   v<name>  write "<name>=<value>\n" of that environment variable, or "<name> unset\n"
+//   c        write the current directory and "\n" (in the ANSI code page)
 //   r<ms>    wait until the reader has taken all that was written to standard output, at most <ms>
 // Writes go straight to the handles (no runtime buffering), so their order is the order here.
 #include <windows.h>
@@ -131,6 +132,12 @@ int wmain(int argc, wchar_t** argv) {
       case L's': Sleep(_wtoi(rest)); break;
       case L'h': Sleep(120000); break;
       case L'r': WaitUntilRead(_wtoi(rest)); break;
+      case L'c': {
+        char folder[MAX_PATH];
+        const DWORD length = GetCurrentDirectoryA(MAX_PATH, folder);
+        Write(STD_OUTPUT_HANDLE, std::string(folder, length < MAX_PATH ? length : 0) + "\n");
+        break;
+      }
       case L'g': Start(rest); break;
       case L'p': Write(STD_OUTPUT_HANDLE, std::to_string(GetCurrentProcessId()) + " " + std::to_string(lastStarted) + "\n"); break;
       case L'd': {

@@ -9,6 +9,7 @@
 #include "TestHost.h"
 #include "TestSupport.h"
 #include "actions/DecodeLicense.h"
+#include "actions/LicenceRun.h"
 #include "core/Error.h"
 #include "core/Paths.h"
 #include "core/Report.h"
@@ -22,11 +23,16 @@ namespace {
 // TEMP and ALLUSERSPROFILE of a scratch machine, with the tools deployed into TEMP\tmp-1voro.
 struct Machine {
   explicit Machine(const std::wstring& tempName = L"Temp", bool tools = true)
-      : temp(root / tempName), allUsers(root / L"ProgramData"), licences(root / L"Licences"),
-        tempEnv(L"TEMP", temp.c_str()), allUsersEnv(L"ALLUSERSPROFILE", allUsers.c_str()) {
+      : temp(root / tempName),
+        allUsers(root / L"ProgramData"),
+        licences(root / L"Licences"),
+        tempEnv(L"TEMP", temp.c_str()),
+        allUsersEnv(L"ALLUSERSPROFILE", allUsers.c_str()) {
     MakeFolders(licences);
-    if (tools) InstallStandinTools(WorkingFolder(), allUsers);
-    else MakeFolders(WorkingFolder());
+    if (tools)
+      InstallStandinTools(WorkingFolder(), allUsers);
+    else
+      MakeFolders(WorkingFolder());
   }
   std::wstring WorkingFolder() const {
     std::wstring t = temp;
@@ -77,8 +83,8 @@ std::vector<std::wstring> FilesAtTop(const std::wstring& folder) {
 }
 
 std::wstring Report(const std::wstring& groupedPin, const std::wstring& number, const std::wstring& info) {
-  return L"\r\n\r\n" + PinLine(groupedPin) + L"\r\n" + RegistrationNumberLine(number) + L"\r\n\r\n\r\n" + info +
-         L"\r\n\r\n";
+  return L"\r\n\r\n" + PinLine(groupedPin) + L"\r\n" + RegistrationNumberLine(number) + L"\r\n\r\n\r\n" +
+         info + L"\r\n\r\n";
 }
 
 const std::wstring kShopInfo = ShopInfo();
@@ -114,11 +120,12 @@ TEST(DecodeLicense, GoodSamplesGiveTheExactReportAndItsAutoSavedFile) {
     const DecodeRun run(machine, licence, true);
 
     const std::wstring pane = run.pane.Text();
-    const std::wstring reportPath = machine.licences + L"\\" + c.sample.substr(0, c.sample.find(L'.')) +
-                                    L"_DECODE_INFO.txt";
+    const std::wstring reportPath =
+        machine.licences + L"\\" + c.sample.substr(0, c.sample.find(L'.')) + L"_DECODE_INFO.txt";
     const std::wstring report = Report(c.grouped, c.number, c.info);
     EXPECT_EQ(Utf8(pane), Utf8(report + AutoSaveLine(reportPath) + L"\r\n"));
-    EXPECT_EQ(ReadBytes(reportPath), Cp1251(Utf8(report))) << "the file holds the report without the auto-save line";
+    EXPECT_EQ(ReadBytes(reportPath), Cp1251(Utf8(report)))
+        << "the file holds the report without the auto-save line";
     EXPECT_TRUE(run.succeeded);
     EXPECT_EQ(run.host.completed, 1) << "SaveResult is enabled after a successful decode";
     EXPECT_EQ(run.host.processed, 1);
@@ -158,7 +165,8 @@ TEST(DecodeLicense, EachDecodeSeesOnlyItsOwnLicenceWhateverWasLeftBefore) {
     } else {
       EXPECT_TRUE(run.succeeded);
       EXPECT_EQ(Utf8(pane.substr(0, pane.find(L"Регистрационная информация"))),
-                Utf8(L"\r\n\r\n" + PinLine(step.grouped) + L"\r\n" + RegistrationNumberLine(step.number) + L"\r\n\r\n\r\n"))
+                Utf8(L"\r\n\r\n" + PinLine(step.grouped) + L"\r\n" + RegistrationNumberLine(step.number) +
+                     L"\r\n\r\n\r\n"))
           << "the report is this licence's own";
       EXPECT_NE(pane.find(L"лицензии " + step.grouped.substr(0, 3)), std::wstring::npos) << Utf8(pane);
     }
@@ -201,8 +209,19 @@ TEST(DecodeLicense, NothingDecodedIsAFailureThatKeepsTheEarlierReportFile) {
        },
        {1s}},
       {"the list output passes the cap", [](Machine& m) { return m.AddLicence(L"shop.lic"); }, {10s, 20}},
-      {"only the info output passes the cap", [](Machine& m) { return m.AddLicence(L"shop.lic"); }, {10s, 200}},
+      {"only the info output passes the cap",
+       [](Machine& m) { return m.AddLicence(L"shop.lic"); },
+       {10s, 200}},
       {"the licence was deleted after Open", [](Machine& m) { return m.licences + L"\\gone.lic"; }, {}},
+      {"license info fails: its name holds what the ANSI code page cannot carry",
+       [](Machine& m) {
+         const std::wstring path = m.licences + L"\\wide.lic";
+         WriteBytes(path,
+                    "orvandel-standin-licence/1\npin: 12\xE6\x97\xA5"
+                    "34\nnumber: 5\nOwner: x\n");
+         return path;
+       },
+       {}},
       {"a name the copy cannot take: it ends in a dot",
        [](Machine& m) {
          const std::wstring path = m.licences + L"\\dotted.lic.";
@@ -221,7 +240,8 @@ TEST(DecodeLicense, NothingDecodedIsAFailureThatKeepsTheEarlierReportFile) {
     SetEnvironmentVariableW(L"ORVANDEL_STANDIN_DELAY_MS", nullptr);
 
     EXPECT_FALSE(run.succeeded);
-    EXPECT_EQ(Utf8(run.pane.Text()), Utf8(DecodingErrorText(FileNameOf(licence), settings::kContactEmail) + L"\r\n"))
+    EXPECT_EQ(Utf8(run.pane.Text()),
+              Utf8(DecodingErrorText(FileNameOf(licence), settings::kContactEmail) + L"\r\n"))
         << "an empty licence name is the decoding error";
     EXPECT_EQ(run.host.completed, 0) << "SaveResult keeps its state";
     EXPECT_EQ(ReadBytes(reportPath), "the good report of an earlier run") << "no report file is written";
@@ -246,7 +266,8 @@ TEST(DecodeLicense, TheInputsAreReadAfterTheMessageProcessing) {
     host.autoSave = false;
   });
   EXPECT_TRUE(run.succeeded);
-  EXPECT_NE(run.pane.Text().find(PinLine(L"765-432-1")), std::wstring::npos) << "the licence chosen last is decoded";
+  EXPECT_NE(run.pane.Text().find(PinLine(L"765-432-1")), std::wstring::npos)
+      << "the licence chosen last is decoded";
   EXPECT_EQ(run.pane.Text().find(AutoSaveLine(L"")), std::wstring::npos) << "the box as it was last set";
   EXPECT_FALSE(Exists(machine.licences + L"\\seven_DECODE_INFO.txt"));
   EXPECT_FALSE(Exists(machine.licences + L"\\shop_DECODE_INFO.txt"));
@@ -281,8 +302,8 @@ TEST(DecodeLicense, PathsTheAnsiCodePageCannotWriteReachTheToolsInTheirShortForm
     Machine machine(c.tempName);
     const DecodeRun run(machine, machine.AddLicence(L"shop.lic", c.licenceName), true);
     const std::wstring reportPath = ReportFilePath(machine.licences + L"\\" + c.licenceName);
-    EXPECT_EQ(Utf8(run.pane.Text()),
-              Utf8(Report(L"123-456-789-012-345", L"8100123456", kShopInfo) + AutoSaveLine(reportPath) + L"\r\n"));
+    EXPECT_EQ(Utf8(run.pane.Text()), Utf8(Report(L"123-456-789-012-345", L"8100123456", kShopInfo) +
+                                          AutoSaveLine(reportPath) + L"\r\n"));
     EXPECT_TRUE(Exists(reportPath)) << "the report keeps the licence's own name";
   }
 }
@@ -292,9 +313,10 @@ TEST(DecodeLicense, LicenceNamesWithBlanksAndQuotesReachInfoUnchanged) {
   const std::wstring licence = machine.licences + L"\\quoted.lic";
   WriteBytes(licence, "orvandel-standin-licence/1\npin: 12 \"3\\\" 4\nnumber: 5 \\\\ 6\nOwner: quoted\n");
   const DecodeRun run(machine, licence, false);
-  EXPECT_EQ(Utf8(run.pane.Text()),
-            Utf8(Report(L"12 -\"3\\-\" 4", L"5 \\\\ 6",
-                        L"Регистрационная информация лицензии 12 \"3\\\" 4-5 \\\\ 6:\r\n  Owner: quoted\r\n")));
+  EXPECT_EQ(
+      Utf8(run.pane.Text()),
+      Utf8(Report(L"12 -\"3\\-\" 4", L"5 \\\\ 6",
+                  L"Регистрационная информация лицензии 12 \"3\\\" 4-5 \\\\ 6:\r\n  Owner: quoted\r\n")));
 }
 
 TEST(DecodeLicense, AReportThatCannotBeSavedRaisesTheCreateErrorAfterEnablingSave) {
@@ -310,11 +332,160 @@ TEST(DecodeLicense, AReportThatCannotBeSavedRaisesTheCreateErrorAfterEnablingSav
     DecodeLicense(host, machine.Tools());
     FAIL() << "the save must fail";
   } catch (const EFCreateError& e) {
-    EXPECT_EQ(Utf8(e.Message()).rfind("Cannot create file \"" + Utf8(machine.licences) + "\\seven_DECODE_INFO.txt\". ", 0), 0u)
+    EXPECT_EQ(Utf8(e.Message())
+                  .rfind("Cannot create file \"" + Utf8(machine.licences) + "\\seven_DECODE_INFO.txt\". ", 0),
+              0u)
         << Utf8(e.Message());
     EXPECT_GT(e.Message().size(), machine.licences.size() + 45) << "the system's reason follows";
   }
   EXPECT_EQ(enabled, 1) << "SaveResult stays enabled";
-  EXPECT_EQ(pane.Text().find(AutoSaveLine(L"")), std::wstring::npos) << "no auto-save line after a failed save";
+  EXPECT_EQ(pane.Text().find(AutoSaveLine(L"")), std::wstring::npos)
+      << "no auto-save line after a failed save";
   EXPECT_NE(pane.Text().find(L"7654321-800012345"), std::wstring::npos) << "the report stays in the pane";
+}
+
+TEST(DecodeLicense, APathThatNamesNoLicenceFileFailsAloneAndLeavesTheTools) {
+  Machine machine;
+  const std::wstring java = machine.licences + L"\\java";
+  WriteBytes(java, ReadBytes(SourcePath(L"samples\\shop.lic")));
+  const std::wstring dots = machine.licences + L"\\...";
+  struct Case {
+    const char* label;
+    std::wstring path;
+  } cases[] = {
+      {"a folder with its trailing backslash", machine.licences + L"\\"},
+      {"a folder", machine.licences},
+      {"a missing file", machine.licences + L"\\missing.lic"},
+      {"a missing drive", L"Q:\\shop.lic"},
+      {"a licence file named like a tools folder", java},
+      {"the same in another case, with a trailing dot", machine.licences + L"\\RING."},
+      {"a name of dots only", dots},
+  };
+  const std::wstring shop = machine.AddLicence(L"shop.lic");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const DecodeRun bad(machine, c.path, true);
+    EXPECT_FALSE(bad.succeeded);
+    EXPECT_EQ(Utf8(bad.pane.Text()),
+              Utf8(DecodingErrorText(FileNameOf(c.path), settings::kContactEmail) + L"\r\n"));
+    for (const wchar_t* tools : {L"java\\bin\\java.exe", L"ring", L"license-tools"})
+      EXPECT_TRUE(Exists(machine.WorkingFolder() + tools))
+          << "the working folder's tools stay: " << Utf8(tools);
+    const DecodeRun next(machine, shop, false);
+    EXPECT_TRUE(next.succeeded) << "the next licence is decoded";
+  }
+}
+
+TEST(DecodeLicense, ALeftoverCopyThatIsHeldOpenFailsTheNextDecodeInsteadOfLendingItsData) {
+  Machine machine;
+  const std::wstring leftover = machine.WorkingFolder() + L"a-first.lic";
+  CopyFileW(SourcePath(L"samples\\seven.lic").c_str(), leftover.c_str(), FALSE);
+  // As a tool stopped by the limit still holds the copy of the decode before.
+  const HANDLE held =
+      CreateFileW(leftover.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const std::wstring shop = machine.AddLicence(L"shop.lic");
+  {
+    const DecodeRun run(machine, shop, true);
+    EXPECT_FALSE(run.succeeded);
+    EXPECT_EQ(run.pane.Text().find(L"765"), std::wstring::npos) << "never the held licence's PIN";
+    EXPECT_FALSE(Exists(ReportFilePath(shop)));
+    EXPECT_EQ(FilesAtTop(machine.WorkingFolder()), std::vector<std::wstring>{L"a-first.lic"})
+        << "this licence's copy goes, the held one stays";
+  }
+  CloseHandle(held);
+  const DecodeRun after(machine, shop, false);
+  EXPECT_TRUE(after.succeeded) << "once let go, the leftover goes and the licence is its own";
+  EXPECT_NE(after.pane.Text().find(PinLine(L"123-456-789-012-345")), std::wstring::npos);
+}
+
+TEST(LicenceRun, EachLicenceOfARunKeepsItsOwnReportFile) {
+  struct Step {
+    std::wstring sample, as;
+    std::wstring reportName;  // empty: not saved, a failure
+  };
+  struct Case {
+    const char* label;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"a name that shares the base name",
+       {{L"shop.lic", L"shop.lic", L"shop_DECODE_INFO.txt"},
+        {L"seven.lic", L"shop.2024.lic", L"shop.2024_DECODE_INFO.txt"}}},
+      {"in a folder's order: the longer name leaves the base name to the licence with no other",
+       {{L"seven.lic", L"shop.2024.lic", L"shop.2024_DECODE_INFO.txt"},
+        {L"shop.lic", L"shop.lic", L"shop_DECODE_INFO.txt"}}},
+      {"names without a dot",
+       {{L"shop.lic", L"first", L"_DECODE_INFO.txt"}, {L"seven.lic", L"second", L"second_DECODE_INFO.txt"}}},
+      {"both names taken",
+       {{L"shop.lic", L"tiny.lic", L"tiny_DECODE_INFO.txt"},
+        {L"seven.lic", L"tiny.x.lic", L"tiny.x_DECODE_INFO.txt"},
+        {L"shop.lic", L"tiny.x", L""}}},
+      {"a failed licence writes nothing, so the next takes the name",
+       {{L"broken.lic", L"shop.lic", L""}, {L"seven.lic", L"shop.old.lic", L"shop_DECODE_INFO.txt"}}},
+  };
+  // The names are chosen in run order on the caller's thread, however many workers read.
+  for (const unsigned workers : {1u, 2u})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.label);
+      SCOPED_TRACE(workers);
+      Machine machine;
+      std::vector<LicenceItem> items;
+      for (const Step& step : c.steps) items.push_back({machine.AddLicence(step.sample, step.as)});
+      TestHost host;
+      LicenceTools tools = machine.Tools();
+      tools.workers = workers;
+      const std::vector<OverviewEntry> entries = DecodeLicenceBatch(items, true, host, tools);
+      ASSERT_EQ(entries.size(), c.steps.size());
+      for (size_t i = 0; i < c.steps.size(); ++i) {
+        const Step& step = c.steps[i];
+        SCOPED_TRACE(Utf8(step.as));
+        EXPECT_EQ(entries[i].decoded.has_value(), !step.reportName.empty());
+        if (step.reportName.empty()) continue;
+        const std::string report = ReadBytes(machine.licences + L"\\" + step.reportName);
+        EXPECT_NE(report.find(Cp1251(Utf8(PinLine(GroupPin(entries[i].decoded->pin))))), std::string::npos)
+            << "the file holds this licence's own report";
+      }
+      if (c.steps.back().as == L"tiny.x") {
+        EXPECT_EQ(Utf8(OverviewLineOf(entries.back(), false)),
+                  Utf8(L"   tiny.x - отчёт не сохранён: файл tiny_DECODE_INFO.txt уже занят отчётом другой "
+                       L"лицензии"))
+            << "the overview says why";
+      }
+    }
+}
+
+TEST(ReportPane, AReportIsReplacedWholeOrNotAtAll) {
+  ScratchFolder folder(L"save");
+  const std::wstring path = folder / L"shop_DECODE_INFO.txt";
+  TextReportPane pane;
+  pane.AppendLine(L"Регистрационный номер");
+  WriteBytes(path, "the earlier report");
+  pane.Save(path);
+  EXPECT_EQ(ReadBytes(path), Cp1251("Регистрационный номер\r\n"));
+
+  WriteBytes(path, "the earlier report");
+  // Held by another program that lets nobody write it (a read-only file is no obstacle to
+  // Wine's root user, so this stands for both).
+  const HANDLE held =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  try {
+    pane.Save(path);
+    ADD_FAILURE() << "a report that cannot be written is not replaced";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(Utf8(e.Message()).rfind("Cannot create file \"" + Utf8(path) + "\". ", 0), 0u)
+        << Utf8(e.Message());
+  }
+  CloseHandle(held);
+  EXPECT_EQ(ReadBytes(path), "the earlier report");
+  EXPECT_EQ(FilesAtTop(folder.Path() + L"\\"), std::vector<std::wstring>{L"shop_DECODE_INFO.txt"})
+      << "nothing is left beside it";
+
+  try {
+    pane.Save(folder / L"missing\\r.txt");
+    ADD_FAILURE() << "a missing folder cannot hold a report";
+  } catch (const EFCreateError& e) {
+    EXPECT_NE(Utf8(e.Message()).find(Utf8(folder / L"missing\\r.txt") + "\". "), std::string::npos)
+        << "the report's own path, not the one beside it: " << Utf8(e.Message());
+  }
 }

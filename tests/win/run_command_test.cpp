@@ -206,3 +206,34 @@ TEST(RunCommand, TheToolsGetOurEnvironmentWithoutTheJavaOptionVariables) {
   wchar_t value[64];
   EXPECT_GT(GetEnvironmentVariableW(L"JAVA_TOOL_OPTIONS", value, 64), 0u) << "our own environment is unchanged";
 }
+
+TEST(RunCommand, TheOutputIsConvertedOnceSoNothingSplitAcrossReadsIsGarbled) {
+  struct Case {
+    const char* label;
+    unsigned codePage;
+    std::vector<std::string> reads;
+    std::wstring text;
+  } cases[] = {
+      {"a UTF-8 letter split across two reads", CP_UTF8, {"\xD0", "\x9E" "k"}, L"Оk"},
+      {"the error word split across three reads", CP_UTF8,
+       {"x \xD0\x9E\xD1", "\x88\xD0\xB8\xD0\xB1\xD0", "\xBA\xD0\xB0!"}, L"x Ошибка!"},
+      {"a zero byte drops only the rest of its own read", CP_UTF8, {"\xD0", "\x9E\0dropped", "\xD1\x88"},
+       L"Ош"},
+      {"a single-byte code page, as before", 1251, {"\xCE\xF8", "\xE8\xE1\xEA\xE0"}, L"Ошибка"},
+      {"nothing read", CP_UTF8, {}, L""},
+  };
+  // The zero byte above is inside the literal: give each read its true length.
+  cases[2].reads[1] = std::string("\x9E\0dropped", 9);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    OutputBytes output;
+    for (const std::string& read : c.reads) output.AddRead(read.data(), read.size());
+    EXPECT_EQ(Utf8(output.Text(c.codePage)), Utf8(c.text));
+  }
+}
+
+TEST(RunCommand, TheProgramRunsInTheFolderItIsGiven) {
+  ScratchFolder folder(L"run-here");
+  const CommandResult result = RunCommand(Emit(L"c"), {}, folder.Path());
+  EXPECT_EQ(Utf8(result.output), Utf8(folder.Path() + L"\n")) << "not our current directory, which Open may move";
+}

@@ -27,6 +27,8 @@ void FaultPoint(const wchar_t* where) {
   const std::wstring point = where, fault = wanted;
   if (point == L"start-up" && fault == L"start-up") OwnFault();
   if (point == L"start-up" && fault == L"start-up-foreign") fill(nowhere, 0, 16);
+  if (point == L"report" && fault == L"report") OwnFault();
+  if (point == L"report" && fault == L"report-foreign") fill(nowhere, 0, 16);
   if (point == L"handler" && fault == L"handler") fMain->Button3.onClick = [] { OwnFault(); };
 }
 

@@ -4,9 +4,12 @@
 //   start-up          a write through a null pointer in our own code, before deployment
 //   start-up-foreign  the same inside a library of the system, before deployment
 //   handler           the "?" button's handler faults in our own code
+//   report            /report faults in our own code once the tools are in place
+//   report-foreign    the same inside a library of the system
 namespace orv::test {
 
-// Called by the start-up sequence at "start-up" and, once the main window exists, at "handler".
+// Called by the start-up sequence at "start-up" and, once the main window exists, at
+// "handler"; by the report mode at "report".
 void FaultPoint(const wchar_t* where);
 
 }  // namespace orv::test
