@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ReportMode.h"
@@ -84,6 +85,7 @@ int Start() {
 
   // Outside the try: the splash stays on screen, disabled, under the error box.
   std::unique_ptr<TfSplashScreen> splash;
+  std::optional<BaseLocations> deployed;
   try {
     App().Initialize();
     splash = std::make_unique<TfSplashScreen>();
@@ -95,6 +97,7 @@ int Start() {
 #endif
     const BaseLocations deployedAt = TakeBaseLocations();
     DeployTools(deployedAt, ExtractProgress);
+    deployed = deployedAt;
     fMain = &App().CreateForm<TfMain>(deployedAt);
 #ifdef ORVANDEL_TEST_FAULTS
     test::FaultPoint(L"handler");
@@ -105,6 +108,7 @@ int Start() {
     fSplashScreen = nullptr;
   } catch (...) {
     announce.NoWindow();
+    if (deployed) RemoveTools(*deployed);  // the machine as it was before the box
     ShowStartupError(std::current_exception());
     return 1;
   }

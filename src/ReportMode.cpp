@@ -3,8 +3,9 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "actions/LicenceRun.h"
 #include "core/Error.h"
@@ -16,6 +17,7 @@
 #include "system/Deploy.h"
 #include "system/Encoding.h"
 #include "system/LicencePaths.h"
+#include "system/RunCommand.h"
 #include "system/ThisComputer.h"
 #include "system/ToolsFolder.h"
 #include "uSplashScreen.h"
@@ -107,6 +109,32 @@ int Decode(const std::vector<LicenceItem>& items, const std::vector<UnreadableFo
   return all && unreadable.empty() ? kAllDecoded : kSomeFailed;
 }
 
+// Ctrl+C, a closed console, a log-off or a shut-down end the process on the handler's thread:
+// the tool that runs goes first, then the machine is restored, once, whoever gets there first.
+struct CleanUp {
+  std::recursive_mutex guard;  // a fault inside the clean-up comes back on the same thread
+  const BaseLocations* at = nullptr;
+};
+CleanUp& Pending() {
+  static CleanUp pending;
+  return pending;
+}
+
+void CleanUpOnce() {
+  const std::lock_guard lock(Pending().guard);
+  if (const BaseLocations* at = std::exchange(Pending().at, nullptr)) RemoveTools(*at);
+}
+
+BOOL WINAPI OnConsoleEnd(DWORD) {
+  {
+    const std::lock_guard lock(Pending().guard);
+    if (!Pending().at) return FALSE;
+  }
+  EndCommands();
+  CleanUpOnce();
+  ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
 std::size_t Licences(const std::vector<LicenceItem>& items) {
   return std::count_if(items.begin(), items.end(), [](const LicenceItem& i) { return !i.emptyFolder; });
 }
@@ -158,24 +186,27 @@ int ReportWithoutWindow(const StartRequest& request, bool anotherInstanceRuns) {
   const bool someMissing = items.size() < Licences(named);
   const BaseLocations at = TakeBaseLocations();
   // A fault in a module of others (7z.dll, a system library) cannot be unwound: said, the
-  // machine restored where deployment got that far, and exit code 2. Kept by value: a fault
-  // may come on another thread, or after this function.
-  const auto deployed = std::make_shared<std::atomic<bool>>(false);
+  // machine restored where deployment got that far, and exit code 2. A fault may come on
+  // another thread, or after this function.
   ReportUnhandledFaultsWithoutBox(
-      [console, at, deployed](const std::exception_ptr& error) {
+      [console](const std::exception_ptr& error) {
         console.ErrorLine(Described(error));
-        if (*deployed) RemoveTools(at);
+        CleanUpOnce();
       },
       kNothingDone);
+  // During deployment the console handler lets the system end the process, as a kill would
+  // (the next start recovers); a finished deployment is undone by whichever thread gets there
+  // first.
+  SetConsoleCtrlHandler(OnConsoleEnd, TRUE);
   try {
     Deploy(at);
+    const std::lock_guard lock(Pending().guard);
+    Pending().at = &at;
   } catch (...) {
-    // Left as a failed start of the window leaves it: the clean-up is only sound once
-    // deployment has taken the ring configuration over.
+    // DeployTools has undone what it did.
     console.ErrorLine(Described(std::current_exception()));
     return kNothingDone;
   }
-  *deployed = true;
   int code = kSomeFailed;
   try {
 #ifdef ORVANDEL_TEST_FAULTS
@@ -189,7 +220,7 @@ int ReportWithoutWindow(const StartRequest& request, bool anotherInstanceRuns) {
   } catch (...) {
     console.ErrorLine(Described(std::current_exception()));
   }
-  RemoveTools(at);
+  CleanUpOnce();
   return code;
 }
 

@@ -16,6 +16,7 @@
 #include "system/Resources.h"
 #include "system/ThisComputer.h"
 #include "system/ToolsFolder.h"
+#include "system/RunCommand.h"
 
 namespace orv {
 
@@ -91,7 +92,12 @@ TfMain::TfMain(const BaseLocations& deployedAt)
   onShow = [this] { FormShow(); };
   onCloseQuery = [this] { return actions.CloseAllowed(); };
   onClose = [this] { FormClose(); };
-  onEndSession = [this] { RemoveToolsOnce(); };
+  // A tool that runs now holds files of the working folder: it goes first, and the decode
+  // under it ends cut short, saving nothing.
+  onEndSession = [this] {
+    EndCommands();
+    RemoveToolsOnce();
+  };
   Button2.onClick = [this] { Button2Click(); };
   Button1.onClick = [this] { Button1Click(); };
   Button4.onClick = [this] { Button4Click(); };

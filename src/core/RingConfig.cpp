@@ -3,6 +3,8 @@
 #include "Paths.h"
 #include "Text.h"
 
+#include <vector>
+
 namespace orv {
 
 std::wstring LicenseToolsFolder(std::wstring_view tempFolder) {
@@ -14,22 +16,51 @@ std::wstring CompleteRingConfig(std::wstring_view stored, std::wstring_view temp
   return NormalizeLineBreaks(ReplaceAll(joined, kRingConfigPlaceholder, LicenseToolsFolder(tempFolder)));
 }
 
-std::optional<std::wstring> RingConfigTempFolder(std::wstring_view config, std::wstring_view stored) {
-  // Completed for an empty temporary folder, the template splits where the folder goes.
-  const std::wstring probe = CompleteRingConfig(stored, L"");
-  const size_t at = probe.find(LicenseToolsFolder(L""));
-  if (at == std::wstring::npos) return std::nullopt;
-  const std::wstring_view head = std::wstring_view(probe).substr(0, at),
-                          tail = std::wstring_view(probe).substr(at);
-  if (config.size() < head.size() + tail.size() || !config.starts_with(head) || !config.ends_with(tail))
+namespace {
+
+constexpr std::wstring_view kFileLine = L"-   file: ", kArchLine = L"    arch: ",
+                            kVersionLine = L"    version: ";
+
+// Line 4's path: its temporary folder, an empty optional for the template's `_DIR_`, or
+// nothing when the path is not of our shape.
+std::optional<std::optional<std::wstring>> NamedTempFolder(std::wstring_view path) {
+  if (!path.ends_with(L".jar")) return std::nullopt;
+  if (path.starts_with(kRingConfigPlaceholder)) {
+    const std::wstring_view name = path.substr(kRingConfigPlaceholder.size());
+    if (name.find_first_of(L"\\/") != std::wstring_view::npos) return std::nullopt;
+    return std::optional<std::wstring>();
+  }
+  const std::wstring tools = LicenseToolsFolder(L"");
+  const size_t at = path.rfind(tools);
+  if (at == std::wstring_view::npos) return std::nullopt;
+  const std::wstring_view name = path.substr(at + tools.size());
+  if (name.size() <= 4 || name.find_first_of(L"\\/") != std::wstring_view::npos) return std::nullopt;
+  return std::optional<std::wstring>(std::wstring(path.substr(0, at)));
+}
+
+}  // namespace
+
+std::optional<OwnRingConfig> ReadOwnRingConfig(std::wstring_view config, std::wstring_view stored) {
+  // With or without a break after the last line: the template has none.
+  const std::vector<std::wstring> lines = SplitLines(config), head = SplitLines(stored);
+  if (lines.size() != 6 || head.size() < 3) return std::nullopt;
+  for (size_t i = 0; i < 3; ++i)
+    if (lines[i] != head[i]) return std::nullopt;
+  if (!lines[3].starts_with(kFileLine) || !lines[4].starts_with(kArchLine) ||
+      !lines[5].starts_with(kVersionLine))
     return std::nullopt;
-  const std::wstring_view folder = config.substr(head.size(), config.size() - head.size() - tail.size());
-  if (folder.find_first_of(L"\r\n") != std::wstring_view::npos) return std::nullopt;
-  return std::wstring(folder);
+  const auto named = NamedTempFolder(std::wstring_view(lines[3]).substr(kFileLine.size()));
+  if (!named) return std::nullopt;
+  return OwnRingConfig{*named};
+}
+
+std::optional<std::wstring> RingConfigTempFolder(std::wstring_view config, std::wstring_view stored) {
+  const auto own = ReadOwnRingConfig(config, stored);
+  return own ? own->tempFolder : std::nullopt;
 }
 
 bool IsOwnRingConfig(std::wstring_view config, std::wstring_view stored) {
-  return config == stored || RingConfigTempFolder(config, stored).has_value();
+  return ReadOwnRingConfig(config, stored).has_value();
 }
 
 }  // namespace orv

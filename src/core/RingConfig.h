@@ -16,12 +16,19 @@ std::wstring LicenseToolsFolder(std::wstring_view tempFolder);
 // joined again (so a break inside the inserted path would end a line too).
 std::wstring CompleteRingConfig(std::wstring_view stored, std::wstring_view tempFolder);
 
-// The temporary folder that a completed file names, when `config` is the template completed
-// for some temporary folder; nothing for any other text.
+// This program's file is known by its shape, so that the file of any build or earlier version
+// is: lines 1 to 3 as the template's; line 4 "-   file: " then a folder ending in
+// "tmp-1voro\license-tools\" and a name ending in ".jar"; lines 5 and 6 "    arch: " and
+// "    version: " with any value. The template itself (its folder still `_DIR_`) is one too:
+// an earlier version left it when killed before completing it.
+struct OwnRingConfig {
+  std::optional<std::wstring> tempFolder;  // nothing for the template
+};
+std::optional<OwnRingConfig> ReadOwnRingConfig(std::wstring_view config, std::wstring_view stored);
+
+// The temporary folder that a file of this program's shape names; nothing for any other text.
 std::optional<std::wstring> RingConfigTempFolder(std::wstring_view config, std::wstring_view stored);
 
-// Whether `config` is a file this program writes: completed for any temporary folder, or the
-// template itself as stored (what an earlier version left when killed before completing it).
 bool IsOwnRingConfig(std::wstring_view config, std::wstring_view stored);
 
 }  // namespace orv

@@ -47,14 +47,23 @@ void UnpackTools(const BaseLocations& at, T7zProgressCallback progress, unsigned
 // its short form where that cannot write it.
 std::wstring ToolsTempFolder(const BaseLocations& at) { return AnsiFolder(at.tempFolder); }
 
+// That folder as the claim, the users list and ring's file name it: taken at start-up and kept
+// for the close, so that all three name the same folder whatever happens meanwhile.
+std::wstring& ClaimedTempFolder() {
+  static std::wstring folder;
+  return folder;
+}
+
 void PutToolsInPlace(const BaseLocations& at, T7zProgressCallback progress, unsigned workers) {
   const std::wstring work = DeployWorkingFolder(at.tempFolder);
+  // A start that cannot have the ring configuration ends before it puts anything in place.
+  CheckRingConfig(at.allUsersFolder, ClaimedTempFolder());
   // Left by a run that never reached its close: no licence copy or tool file of it takes part.
   DeleteTree(work);
   CreateDirectoryW(work.c_str(), nullptr);  // in TEMP as it is: a missing TEMP is not made
   ExtractResource(L"7ZIP", work + L"\\", kLibraryFileName);
   UnpackTools(at, progress, workers);
-  InstallRingConfig(at.allUsersFolder, ToolsTempFolder(at));
+  InstallRingConfig(at.allUsersFolder, ClaimedTempFolder());
 }
 
 // Relative or unset, a location would follow the current directory, which the Open dialog
@@ -80,7 +89,8 @@ void DeployTools(const BaseLocations& at, T7zProgressCallback progress, unsigned
                     L"\" нельзя записать в кодовой странице ANSI, и у него нет короткого имени: "
                     L"инструменты лицензий не смогут его прочитать. Укажите в переменной TEMP другую папку");
   const std::wstring work = DeployWorkingFolder(at.tempFolder);
-  if (!ClaimWorkingFolder(work))
+  ClaimedTempFolder() = ToolsTempFolder(at);
+  if (!ClaimWorkingFolder(DeployWorkingFolder(ClaimedTempFolder())))
     throw EInUseError(
         L"Рабочий каталог " + work +
         L" занят программой, уже запущенной в другом сеансе. Закройте её и запустите программу снова");
@@ -93,10 +103,10 @@ void DeployTools(const BaseLocations& at, T7zProgressCallback progress, unsigned
 }
 
 void RemoveTools(const BaseLocations& at) {
-  const std::wstring work = DeployWorkingFolder(at.tempFolder);
-  RestoreRingConfig(at.allUsersFolder, ToolsTempFolder(at));  // the name it was installed under
-  DeleteTree(work);
-  ReleaseWorkingFolder(work);
+  const std::wstring temp = ClaimedTempFolder().empty() ? ToolsTempFolder(at) : ClaimedTempFolder();
+  RestoreRingConfig(at.allUsersFolder, temp);
+  DeleteTree(DeployWorkingFolder(at.tempFolder));
+  ReleaseWorkingFolder(DeployWorkingFolder(temp));
 }
 
 }  // namespace orv

@@ -167,6 +167,43 @@ std::mutex& StartLock() {
   return lock;
 }
 
+// The jobs of the commands that run now, for EndCommands on another thread.
+struct Running {
+  std::mutex guard;
+  std::vector<HANDLE> jobs;
+  bool ended = false;
+};
+Running& Now() {
+  static Running running;
+  return running;
+}
+
+// False once EndCommands has run: nothing is started after it.
+bool Enter(HANDLE job) {
+  const std::lock_guard lock(Now().guard);
+  if (Now().ended) return false;
+  Now().jobs.push_back(job);
+  return true;
+}
+
+// True when EndCommands ended the command.
+bool Leave(HANDLE job) {
+  const std::lock_guard lock(Now().guard);
+  std::erase(Now().jobs, job);
+  return Now().ended;
+}
+
+// Their files in the working folder are deleted next: waited for until they are gone.
+void WaitUntilEmpty(HANDLE job) {
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+  for (int i = 0; i < 250; ++i) {
+    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info, nullptr) ||
+        info.ActiveProcesses == 0)
+      return;
+    Sleep(20);
+  }
+}
+
 }  // namespace
 
 void OutputBytes::AddRead(const char* bytes, size_t count) {
@@ -183,18 +220,31 @@ std::wstring OutputBytes::Text(unsigned codePage) const {
   return text;
 }
 
+void EndCommands() {
+  const std::lock_guard lock(Now().guard);
+  Now().ended = true;
+  for (HANDLE job : Now().jobs) TerminateJobObject(job, 1);
+  for (HANDLE job : Now().jobs) WaitUntilEmpty(job);
+}
+
 CommandResult RunCommand(const std::wstring& commandLine, const CommandLimits& limits,
                          const std::wstring& currentFolder) {
   Handle readEnd, job(MakeKillOnCloseJob()), process;
+  if (!Enter(job.h)) return {L"", CommandEnd::NotStarted};
+  bool started = false;
   {
     const std::lock_guard<std::mutex> starting(StartLock());
     Handle writeEnd;
-    if (!MakePipe(readEnd, writeEnd)) return {L"", CommandEnd::NotStarted};
-    if (!Start(commandLine, currentFolder, writeEnd.h, job.h, process)) return {L"", CommandEnd::NotStarted};
+    started = MakePipe(readEnd, writeEnd) && Start(commandLine, currentFolder, writeEnd.h, job.h, process);
+  }
+  if (!started) {
+    Leave(job.h);
+    return {L"", CommandEnd::NotStarted};
   }
 
   PipeReader reader(readEnd.h, limits);
   CommandResult result = reader.Read();
+  if (Leave(job.h)) result.end = CommandEnd::Ended;
   // At a limit the tree goes now; otherwise whatever is left of it goes with the job.
   if (result.CutShort()) TerminateJobObject(job.h, 1);
   return result;

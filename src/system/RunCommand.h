@@ -21,13 +21,16 @@ enum class CommandEnd {
   NotStarted,  // the program could not be started: the output is empty
   TimeLimit,   // stopped at the time limit
   OutputCap,   // stopped at the output cap
+  Ended,       // ended by EndCommands
 };
 
 struct CommandResult {
   std::wstring output;
   CommandEnd end = CommandEnd::Finished;
   // Stopped by a limit: the output is not the tool's whole answer.
-  bool CutShort() const { return end == CommandEnd::TimeLimit || end == CommandEnd::OutputCap; }
+  bool CutShort() const {
+    return end == CommandEnd::TimeLimit || end == CommandEnd::OutputCap || end == CommandEnd::Ended;
+  }
 };
 
 // Runs a complete command line with no visible window and returns everything the program
@@ -54,5 +57,9 @@ class OutputBytes {
  private:
   std::string bytes_;
 };
+
+// For the end of the session or of the console: ends every command that runs now with all it
+// started, so that their waits return (cut short), and starts none after it. Any thread.
+void EndCommands();
 
 }  // namespace orv

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
 #include <sddl.h>  // needs windows.h first
 
 #include <algorithm>
@@ -13,18 +14,84 @@
 #include "core/Error.h"
 #include "core/Paths.h"
 #include "core/RingConfig.h"
+#include "core/RingConfigProtocol.h"
 #include "core/Text.h"
 #include "system/Encoding.h"
-#include "system/Folders.h"
 #include "system/Resources.h"
 #include "system/Win32Error.h"
 
 namespace orv {
 namespace {
 
-constexpr const wchar_t* kRingConfigFolder = L"1C\\1CE";
-constexpr const wchar_t* kRingConfigName = L"1C\\1CE\\ring-commands.cfg";
 constexpr DWORD kLockWait = 30000;
+constexpr std::wstring_view kMadeLine = L"<made>";
+
+// --- Who is who ---------------------------------------------------------------------------
+
+struct CurrentUser {
+  CurrentUser() {
+    HANDLE token = nullptr;
+    DWORD size = 0;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+      GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+      buffer.resize(size);
+      if (!GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) buffer.clear();
+      CloseHandle(token);
+    }
+    wchar_t* text = nullptr;
+    if (Sid() && ConvertSidToStringSidW(Sid(), &text)) {
+      sidText = text;
+      LocalFree(text);
+    }
+  }
+  PSID Sid() const {
+    return buffer.empty() ? nullptr : reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid;
+  }
+  std::vector<unsigned char> buffer;
+  std::wstring sidText;
+};
+
+const CurrentUser& Me() {
+  static const CurrentUser me;
+  return me;
+}
+
+bool IsMe(PSID owner) { return owner && Me().Sid() && EqualSid(owner, Me().Sid()); }
+
+// This user, SYSTEM or Administrators: the owners whose files and folders may be believed.
+bool TrustedOwner(PSID owner) {
+  return IsMe(owner) || (owner && (IsWellKnownSid(owner, WinLocalSystemSid) ||
+                                   IsWellKnownSid(owner, WinBuiltinAdministratorsSid)));
+}
+
+// Our objects carry this user as owner; everyone may open them to see that, and delete our
+// files, so that a second user can replace what a killed instance of the first one left.
+class OurSecurity {
+ public:
+  // `everyone`: the access everyone else gets.
+  explicit OurSecurity(const wchar_t* everyone) {
+    const std::wstring& me = Me().sidText;
+    if (me.empty()) return;
+    const std::wstring sddl =
+        L"O:" + me + L"D:(A;;GA;;;" + me + L")(A;;GA;;;SY)(A;;GA;;;BA)(A;;" + everyone + L";;;WD)";
+    if (ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor_,
+                                                             nullptr))
+      attributes_ = {sizeof attributes_, descriptor_, FALSE};
+  }
+  ~OurSecurity() { LocalFree(descriptor_); }
+  OurSecurity(const OurSecurity&) = delete;
+  OurSecurity& operator=(const OurSecurity&) = delete;
+  SECURITY_ATTRIBUTES* Attributes() { return descriptor_ ? &attributes_ : nullptr; }
+
+ private:
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+  SECURITY_ATTRIBUTES attributes_{};
+};
+
+constexpr const wchar_t* kClaimAccess = L"0x120001";  // READ_CONTROL | SYNCHRONIZE | query
+constexpr const wchar_t* kFileAccess = L"0x130089";   // read and delete
+
+// --- Claims ---------------------------------------------------------------------------------
 
 // A mutex name of the Global namespace for a folder: the same path in any case gives the same name.
 std::wstring ClaimName(const std::wstring& folder) {
@@ -42,17 +109,27 @@ std::map<std::wstring, HANDLE>& Claims() {
   return claims;
 }
 
-// Another user's claim cannot be opened, but it is there.
-bool Claimed(const std::wstring& folder) {
-  if (const HANDLE claim = OpenMutexW(SYNCHRONIZE, FALSE, ClaimName(folder).c_str())) {
-    CloseHandle(claim);
-    return true;
-  }
-  return GetLastError() == ERROR_ACCESS_DENIED;
+enum class Claim { Gone, Mine, Others };
+
+// A claim that cannot be opened, or has another owner, is another user's.
+Claim ClaimOf(const std::wstring& temp) {
+  const HANDLE claim =
+      OpenMutexW(SYNCHRONIZE | READ_CONTROL, FALSE, ClaimName(DeployWorkingFolder(temp)).c_str());
+  if (!claim) return GetLastError() == ERROR_FILE_NOT_FOUND ? Claim::Gone : Claim::Others;
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const bool mine = GetSecurityInfo(claim, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                                    nullptr, nullptr, &descriptor) == ERROR_SUCCESS &&
+                    IsMe(owner);
+  LocalFree(descriptor);
+  CloseHandle(claim);
+  return mine ? Claim::Mine : Claim::Others;
 }
 
+// --- The machine lock -----------------------------------------------------------------------
+
 // Held for the few file operations of an install or a restore. Everyone may wait on it; an
-// instance killed while holding it abandons it, and the next one goes on.
+// instance killed while holding it abandons it, and the next one goes on. Never gone on without.
 class MachineLock {
  public:
   MachineLock() {
@@ -63,7 +140,6 @@ class MachineLock {
     mutex_ = CreateMutexW(everyone ? &attributes : nullptr, FALSE, L"Global\\Orvandel.RingConfig");
     if (!mutex_) mutex_ = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, L"Global\\Orvandel.RingConfig");
     LocalFree(everyone);
-    // A holder that hangs must not hang every instance: after the wait, go on unlocked.
     const DWORD waited = mutex_ ? WaitForSingleObject(mutex_, kLockWait) : WAIT_FAILED;
     owned_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
   }
@@ -73,91 +149,288 @@ class MachineLock {
   }
   MachineLock(const MachineLock&) = delete;
   MachineLock& operator=(const MachineLock&) = delete;
+  bool Owned() const { return owned_; }
 
  private:
   HANDLE mutex_ = nullptr;
   bool owned_ = false;
 };
 
+// --- Files ----------------------------------------------------------------------------------
+
 struct ConfigFiles {
   explicit ConfigFiles(const std::wstring& allUsersFolder)
-      : folder(allUsersFolder + kRingConfigFolder),
-        config(allUsersFolder + kRingConfigName),
+      : parent(allUsersFolder + L"1C"),
+        folder(parent + L"\\1CE"),
+        config(folder + L"\\ring-commands.cfg"),
         backup(config + L".bak"),
         users(config + L".orvandel-users"),
-        fresh(config + L".orvandel-new") {}
-  std::wstring folder, config, backup, users, fresh;
+        freshPrefix(config + L".orvandel-new-"),
+        fresh(freshPrefix + std::to_wstring(GetCurrentProcessId())) {}
+  std::wstring parent, folder, config, backup, users, freshPrefix, fresh;
 };
 
-bool FileExists(const std::wstring& path) {
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool IsLink(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Absent, or there, no link, and owned by this user, SYSTEM or Administrators.
+bool Trusted(const std::wstring& path) {
+  if (!Exists(path)) return true;
+  if (IsLink(path)) return false;
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const bool trusted = GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                                             nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS &&
+                       TrustedOwner(owner);
+  LocalFree(descriptor);
+  return trusted;
+}
+
+struct Read {
+  bool present = false, readable = false;
+  std::string bytes;
+};
+
+// Opened without following a link, and shared with everyone: reading disturbs no one.
+Read ReadBytes(const std::wstring& path) {
+  Read read;
+  const HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    read.present = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+    return read;
+  }
+  read.present = true;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(file, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+      info.nFileSizeHigh == 0 && info.nFileSizeLow < (1u << 20)) {
+    read.bytes.resize(info.nFileSizeLow);
+    DWORD got = 0;
+    read.readable =
+        read.bytes.empty() ||
+        (ReadFile(file, read.bytes.data(), info.nFileSizeLow, &got, nullptr) && got == info.nFileSizeLow);
+  }
+  CloseHandle(file);
+  return read;
+}
+
+struct Seen {
+  ConfigFile kind = ConfigFile::Absent;
+  std::optional<std::wstring> names;  // the temporary folder an Ours file names
+};
+
+Seen Classify(const std::wstring& path, const std::wstring& stored) {
+  const Read read = ReadBytes(path);
+  if (!read.present) return {};
+  if (!read.readable) return {ConfigFile::Unknown, std::nullopt};
+  if (IsBlankFile(read.bytes)) return {ConfigFile::Blank, std::nullopt};
+  const auto own = ReadOwnRingConfig(DecodeTextFile(read.bytes), stored);
+  if (!own) return {ConfigFile::Foreign, std::nullopt};
+  return {ConfigFile::Ours, own->tempFolder};
+}
+
+// Written under a name of this process's own, flushed, and renamed over the file with
+// write-through: a kill or a power cut leaves the old content or the whole new one.
+void ReplaceWhole(const ConfigFiles& files, const std::wstring& path, const std::string& bytes) {
+  DeleteFileW(files.fresh.c_str());  // a killed process of the same id; a link goes itself
+  OurSecurity security(kFileAccess);
+  const HANDLE file = CreateFileW(files.fresh.c_str(), GENERIC_WRITE, 0, security.Attributes(), CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) RaiseCreateError(files.fresh, GetLastError());
+  DWORD written = 0;
+  const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                  written == bytes.size() && FlushFileBuffers(file);
+  const DWORD error = GetLastError();
+  CloseHandle(file);
+  if (ok &&
+      MoveFileExW(files.fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return;
+  const DWORD failure = ok ? GetLastError() : error;
+  DeleteFileW(files.fresh.c_str());
+  RaiseCreateError(path, failure);
 }
 
 std::wstring StoredTemplate() { return DecodeTextFile(ResourceData(L"CFG")); }
-
-enum class Found { Nothing, Own, Foreign };
-
-Found WhatIsAt(const std::wstring& path, const std::wstring& stored) {
-  if (!FileExists(path)) return Found::Nothing;
-  try {
-    return IsOwnRingConfig(LoadTextFile(path), stored) ? Found::Own : Found::Foreign;
-  } catch (const Exception&) {
-    return Found::Foreign;  // unreadable: certainly not one of ours
-  }
-}
-
-std::optional<std::wstring> NamedTempFolder(const std::wstring& path, const std::wstring& stored) {
-  try {
-    return FileExists(path) ? RingConfigTempFolder(LoadTextFile(path), stored) : std::nullopt;
-  } catch (const Exception&) {
-    return std::nullopt;
-  }
-}
-
-// Written beside and renamed over the file: a kill leaves the old content or the new one.
-void ReplaceWhole(const ConfigFiles& files, const std::wstring& path, const std::string& bytes) {
-  try {
-    WriteWholeFile(files.fresh, bytes.data(), bytes.size());
-  } catch (const Exception&) {
-    DeleteFileW(files.fresh.c_str());
-    throw;
-  }
-  if (!MoveFileExW(files.fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    const DWORD error = GetLastError();
-    DeleteFileW(files.fresh.c_str());
-    RaiseCreateError(path, error);
-  }
-}
 
 void WriteConfigFor(const ConfigFiles& files, const std::wstring& stored, const std::wstring& tempFolder) {
   ReplaceWhole(files, files.config, EncodeTextFile(CompleteRingConfig(stored, tempFolder)));
 }
 
-// The temporary folders of the instances that installed the file and still hold their claim.
-// UTF-16, so that any path comes back as it was.
-std::vector<std::wstring> RunningUsers(const ConfigFiles& files) {
-  std::vector<std::wstring> running;
-  try {
-    if (!FileExists(files.users)) return running;
-    for (const std::wstring& temp : SplitLines(LoadTextFile(files.users)))
-      if (!temp.empty() && Claimed(DeployWorkingFolder(temp))) running.push_back(temp);
-  } catch (const Exception&) {
+// --- The users list -------------------------------------------------------------------------
+
+// UTF-16, so that any path comes back as it was; the folders start-up made go first.
+struct Users {
+  UsersList state = UsersList::Absent;
+  int made = 0;  // the folders start-up made, counted up from 1CE
+  std::vector<std::wstring> temps;
+};
+
+Users ReadUsers(const ConfigFiles& files) {
+  Users users;
+  const Read read = ReadBytes(files.users);
+  if (!read.present) return users;
+  users.state = Trusted(files.users) && read.readable ? UsersList::Believed : UsersList::NotBelieved;
+  if (!read.readable) return users;
+  for (const std::wstring& line : SplitLines(DecodeTextFile(read.bytes))) {
+    if (line.starts_with(kMadeLine))
+      users.made = std::clamp(_wtoi(line.c_str() + kMadeLine.size()), 0, 64);
+    else if (!line.empty())
+      users.temps.push_back(line);
   }
-  return running;
+  return users;
 }
 
-void WriteUsers(const ConfigFiles& files, const std::vector<std::wstring>& users) {
-  const std::wstring text = JoinLines(users);
+void WriteUsers(const ConfigFiles& files, const Users& users) {
+  std::vector<std::wstring> lines{std::wstring(kMadeLine) + std::to_wstring(users.made)};
+  lines.insert(lines.end(), users.temps.begin(), users.temps.end());
+  const std::wstring text = JoinLines(lines);
   std::string bytes = "\xFF\xFE";
   bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
   ReplaceWhole(files, files.users, bytes);
 }
 
+// --- States, decision, steps ----------------------------------------------------------------
+
+struct Machine {
+  ConfigStates states;
+  Users users;                         // believed entries only, this one left out
+  std::vector<std::wstring> sameUser;  // live instances of this user, the others
+  std::wstring untrustedPath;
+};
+
+Machine ReadMachine(const ConfigFiles& files, const std::wstring& stored, const std::wstring& self) {
+  Machine m;
+  for (const std::wstring* path : {&files.parent, &files.folder})
+    if (m.untrustedPath.empty() && !Trusted(*path)) m.untrustedPath = *path;
+  for (const std::wstring* path : {&files.config, &files.backup, &files.users})
+    if (m.untrustedPath.empty() && IsLink(*path)) m.untrustedPath = *path;
+  m.states.untrusted = !m.untrustedPath.empty();
+  if (m.states.untrusted) return m;
+
+  const Seen config = Classify(files.config, stored);
+  m.states.config = config.kind;
+  m.states.backup = Classify(files.backup, stored).kind;
+  const Users listed = ReadUsers(files);
+  m.states.list = listed.state;
+  m.users.made = listed.state == UsersList::Believed ? listed.made : 0;
+  for (const std::wstring& temp : listed.temps) {
+    if (temp == self) continue;
+    const Claim claim = ClaimOf(temp);
+    if (claim == Claim::Others) m.states.otherUserLive = true;
+    if (claim == Claim::Mine && listed.state == UsersList::Believed) m.sameUser.push_back(temp);
+  }
+  m.users.temps = m.sameUser;
+  m.states.sameUserLive = !m.sameUser.empty();
+  if (config.names) {
+    const Claim claim = *config.names == self ? Claim::Mine : ClaimOf(*config.names);
+    m.states.named = *config.names == self    ? NamedInstance::This
+                     : claim == Claim::Mine   ? NamedInstance::SameUser
+                     : claim == Claim::Others ? NamedInstance::OtherUser
+                                              : NamedInstance::None;
+  }
+  return m;
+}
+
+[[noreturn]] void RaiseRefusal(Refusal why, const ConfigFiles& files, const Machine& m) {
+  switch (why) {
+    case Refusal::LockTimeout:
+      throw Exception(L"Файл настройки ring " + files.config +
+                      L" дольше 30 секунд занят другой копией программы: запуск прерван, ничего не изменено. "
+                      L"Запустите программу снова");
+    case Refusal::Untrusted:
+      throw Exception(L"Путь " + m.untrustedPath +
+                      L" — ссылка или принадлежит другому пользователю: файл настройки ring не изменён, "
+                      L"запуск прерван. Обратитесь к администратору компьютера");
+    case Refusal::OtherUser:
+      throw Exception(L"Файл настройки ring " + files.config +
+                      L" сейчас использует Orvandel, запущенный другим пользователем этого компьютера: "
+                      L"запуск прерван, ничего не изменено. Запустите программу, когда он её закроет");
+    default:
+      throw Exception(L"Файл настройки ring " + files.config +
+                      L" или его копию сейчас нельзя прочитать: запуск прерван, ничего не изменено. "
+                      L"Запустите программу снова");
+  }
+}
+
+// How many folders this process made for the file; 0 once it has handed them to the users list.
+int& MadeHere() {
+  static int made = 0;
+  return made;
+}
+
+// Whether this process's start was refused: it changed nothing, and its close must not either.
+bool& Refused() {
+  static bool refused = false;
+  return refused;
+}
+
+std::wstring ParentOf(const std::wstring& path) {
+  const size_t at = path.find_last_of(L'\\');
+  return at == std::wstring::npos ? std::wstring() : path.substr(0, at);
+}
+
+// 1C\1CE with whatever parents are missing; how many levels, counted up from 1CE, it made.
+void MakeFolders(const ConfigFiles& files) {
+  std::vector<std::wstring> missing;
+  for (std::wstring level = files.folder; !level.empty() && level.back() != L':' && !Exists(level);
+       level = ParentOf(level))
+    missing.push_back(level);
+  for (auto level = missing.rbegin(); level != missing.rend(); ++level)
+    CreateDirectoryW(level->c_str(), nullptr);
+  MadeHere() = std::max(MadeHere(), static_cast<int>(missing.size()));
+}
+
+void MoveOrRaise(const std::wstring& from, const std::wstring& to) {
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    RaiseCreateError(to, GetLastError());
+}
+
+// Temporary files of processes killed while writing; none is being written under the lock.
+void DeleteLeftoverFresh(const ConfigFiles& files) {
+  WIN32_FIND_DATAW data;
+  const HANDLE find = FindFirstFileW((files.freshPrefix + L"*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    DeleteFileW((files.folder + L"\\" + data.cFileName).c_str());  // a link goes itself
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+}
+
+// Each only when empty: a folder someone put a file in meanwhile stays, and those above it.
+void RemoveMadeFolders(const ConfigFiles& files, int made) {
+  std::wstring level = files.folder;
+  for (int i = 0; i < made && RemoveDirectoryW(level.c_str()); ++i) level = ParentOf(level);
+}
+
+Machine ReadUnder(const MachineLock& lock, const ConfigFiles& files, const std::wstring& stored,
+                  const std::wstring& self) {
+  Machine m;
+  m.states.lockTimedOut = !lock.Owned();
+  if (lock.Owned()) m = ReadMachine(files, stored, self);
+  return m;
+}
+
+// Raises the start's refusal, if any.
+ConfigDecision StartDecision(const MachineLock& lock, const ConfigFiles& files, const std::wstring& stored,
+                             const std::wstring& self, Machine& m) {
+  m = ReadUnder(lock, files, stored, self);
+  const ConfigDecision decision = Decide(ConfigEvent::Start, m.states);
+  Refused() = decision.refusal != Refusal::None;
+  if (Refused()) RaiseRefusal(decision.refusal, files, m);
+  return decision;
+}
+
 }  // namespace
 
 bool ClaimWorkingFolder(const std::wstring& folder) {
-  const HANDLE claim = CreateMutexW(nullptr, FALSE, ClaimName(folder).c_str());
+  OurSecurity security(kClaimAccess);
+  const HANDLE claim = CreateMutexW(security.Attributes(), FALSE, ClaimName(folder).c_str());
   if (!claim) return GetLastError() != ERROR_ACCESS_DENIED;  // without the namespace, run unguarded
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     CloseHandle(claim);
@@ -174,27 +447,32 @@ void ReleaseWorkingFolder(const std::wstring& folder) {
   Claims().erase(found);
 }
 
+void CheckRingConfig(const std::wstring& allUsersFolder, const std::wstring& tempFolder) {
+  const ConfigFiles files(allUsersFolder);
+  const MachineLock lock;
+  Machine m;
+  StartDecision(lock, files, StoredTemplate(), tempFolder, m);
+}
+
 void InstallRingConfig(const std::wstring& allUsersFolder, const std::wstring& tempFolder) {
   const ConfigFiles files(allUsersFolder);
   const std::wstring stored = StoredTemplate();
   const MachineLock lock;
-  std::vector<std::wstring> users = RunningUsers(files);
-  if (WhatIsAt(files.config, stored) == Found::Foreign) {
-    // The file found is what comes back at close, whatever older backup stands there.
-    if (!MoveFileExW(files.config.c_str(), files.backup.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      RaiseCreateError(files.backup, GetLastError());
-  } else if (WhatIsAt(files.backup, stored) == Found::Own) {
-    DeleteFileW(files.backup.c_str());  // taken from a run that had no file before it
-  }
-  CreateFolders(files.folder);
-  std::erase(users, tempFolder);  // a killed run of the same folder
-  users.push_back(tempFolder);
+  Machine m;
+  const ConfigDecision decision = StartDecision(lock, files, stored, tempFolder, m);
+  MakeFolders(files);
+  if (decision.backup == BackupStep::Delete) DeleteFileW(files.backup.c_str());
+  if (decision.config == ConfigStep::MoveToBackup) MoveOrRaise(files.config, files.backup);
+  Users users = m.users;
+  users.made = std::max(users.made, MadeHere());
+  users.temps.push_back(tempFolder);
   WriteUsers(files, users);  // listed first: a kill after this leaves a claim-less entry, dropped later
+  MadeHere() = 0;
   WriteConfigFor(files, stored, tempFolder);
 }
 
 void RestoreRingConfig(const std::wstring& allUsersFolder, const std::wstring& tempFolder) {
+  if (Refused()) return;
   const ConfigFiles files(allUsersFolder);
   std::wstring stored;
   try {
@@ -203,31 +481,26 @@ void RestoreRingConfig(const std::wstring& allUsersFolder, const std::wstring& t
     return;  // without the template nothing here can be told apart: leave it as it is
   }
   const MachineLock lock;
-  std::vector<std::wstring> users = RunningUsers(files);
-  std::erase(users, tempFolder);
-  const Found config = WhatIsAt(files.config, stored);
+  const Machine m = ReadUnder(lock, files, stored, tempFolder);
+  const ConfigDecision decision = Decide(ConfigEvent::Close, m.states);
+  const int made = std::max(m.users.made, MadeHere());
   try {
-    if (!users.empty()) {
-      WriteUsers(files, users);
-      const auto named = NamedTempFolder(files.config, stored);
-      const bool namesARunningOne = named && std::find(users.begin(), users.end(), *named) != users.end();
-      if (config != Found::Foreign && !namesARunningOne) WriteConfigFor(files, stored, users.front());
-      return;
-    }
+    if (decision.list == ListStep::RemoveThis && m.states.list != UsersList::NotBelieved)
+      WriteUsers(files, m.users);
+    if (decision.config == ConfigStep::WriteForOther && !m.sameUser.empty())
+      WriteConfigFor(files, stored, m.sameUser.front());
   } catch (const Exception&) {
     return;  // the close reports nothing; the next close of a running instance tries again
   }
+  if (decision.list != ListStep::Delete) return;
   DeleteFileW(files.users.c_str());
-  DeleteFileW(files.fresh.c_str());
-  if (config == Found::Foreign) {
-    DeleteFileW(files.backup.c_str());  // a file put there meanwhile supersedes it
-  } else if (!FileExists(files.backup) || WhatIsAt(files.backup, stored) == Found::Own) {
-    DeleteFileW(files.backup.c_str());
-    DeleteFileW(files.config.c_str());
-  } else {
+  DeleteLeftoverFresh(files);
+  if (decision.backup == BackupStep::Delete) DeleteFileW(files.backup.c_str());
+  if (decision.config == ConfigStep::Delete) DeleteFileW(files.config.c_str());
+  if (decision.config == ConfigStep::RestoreBackup)
     MoveFileExW(files.backup.c_str(), files.config.c_str(),
                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  }
+  if (decision.removeMadeFolders) RemoveMadeFolders(files, made);
 }
 
 }  // namespace orv

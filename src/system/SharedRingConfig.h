@@ -5,18 +5,21 @@ namespace orv {
 
 // Machine-wide claim of a working folder, held from start-up to the close: instances in other
 // logon sessions (with the same TEMP) see it, and it goes with the process however that ends.
-// False when a running instance holds it already.
+// Its owner is this user, so that other instances can tell whose it is. False when a running
+// instance holds it already.
 bool ClaimWorkingFolder(const std::wstring& folder);
 void ReleaseWorkingFolder(const std::wstring& folder);
 
 // Ring's configuration file is shared by every instance on the machine, in any logon session.
-// Under a machine-wide lock, the instances that installed it are listed beside it:
-// - Install: a file found there that is not this program's is the one that comes back at the
-//   last close (it supersedes an older backup); the file is then written anew, so that a kill
-//   leaves the old content or the complete new one, naming `tempFolder`'s working folder.
-// - Restore: while other listed instances run, the file is made to name one of their working
-//   folders; the last one to go puts the backup back, or deletes the program's file.
-// Instances whose claim is gone (killed) are dropped from the list on the way.
+// Under a machine-wide lock, the states of the file, its backup, the list of instances that
+// installed it and their claims are read, and the decision of RingConfigProtocol is carried
+// out. `tempFolder` is the folder as the file names it and as the claim was taken on.
+// - Install raises, before it changes anything, when the start cannot go on: another user's
+//   instance, a link or a squatter on the way, a lock time-out, a file that cannot be read.
+// - Restore reports nothing; what it cannot settle stays for the next start or close. It does
+//   nothing after a start that was refused.
+// Install's refusals, before a start puts anything in place; Install checks again.
+void CheckRingConfig(const std::wstring& allUsersFolder, const std::wstring& tempFolder);
 void InstallRingConfig(const std::wstring& allUsersFolder, const std::wstring& tempFolder);
 void RestoreRingConfig(const std::wstring& allUsersFolder, const std::wstring& tempFolder);
 

@@ -28,7 +28,9 @@ BaseLocations Deploy() {
   return at;
 }
 
-std::wstring WithDelimiter(const std::wstring& folder) { return folder.ends_with(L"\\") ? folder : folder + L"\\"; }
+std::wstring WithDelimiter(const std::wstring& folder) {
+  return folder.ends_with(L"\\") ? folder : folder + L"\\";
+}
 
 }  // namespace
 
@@ -46,14 +48,15 @@ TEST(DeployTools, PutsTheToolsInPlaceAndTheCloseRemovesThem) {
 
   EXPECT_EQ(Utf8(at.tempFolder), Utf8(machine.temp + L"\\"));
   EXPECT_EQ(Utf8(at.allUsersFolder), Utf8(machine.allUsers + L"\\"));
-  EXPECT_EQ(ReadBytes(machine.cwd + L"\\7z.dll"), "someone else's file of that name") << "the current directory is not touched";
+  EXPECT_EQ(ReadBytes(machine.cwd + L"\\7z.dll"), "someone else's file of that name")
+      << "the current directory is not touched";
   EXPECT_FALSE(CanaryLoaded()) << "only the library just written is loaded";
   EXPECT_EQ(GetModuleHandleW((work + L"\\7z.dll").c_str()), nullptr) << "and unloaded again";
   EXPECT_FALSE(Exists(machine.temp + L"\\tools")) << "the tools archive is deleted";
 
   const auto expected = PackedTools();
-  EXPECT_TRUE(FilesUnder(work) == expected)
-      << "every file of the archive, byte for byte, and nothing else: nothing stale, the library deleted once used";
+  EXPECT_TRUE(FilesUnder(work) == expected) << "every file of the archive, byte for byte, and nothing else: "
+                                               "nothing stale, the library deleted once used";
   EXPECT_TRUE(Exists(work + L"\\java\\bin\\java.exe"));
   EXPECT_FALSE(Exists(work + L"\\java\\lib\\applet")) << "a folder entry with nothing under it makes nothing";
   ExpectProgressUpTo(TotalSize(expected));
@@ -142,7 +145,8 @@ TEST(DeployTools, ATempTheAnsiCodePageCannotWriteIsNamedByItsShortFormOrRefused)
     wchar_t shortTemp[MAX_PATH] = L"";
     ASSERT_GT(GetShortPathNameW(machine.temp.c_str(), shortTemp, MAX_PATH), 0u);
     const BaseLocations at = Deploy();
-    EXPECT_EQ(ReadBytes(machine.RingConfig()), ExpectedRingConfig(std::wstring(shortTemp) + L"\\tmp-1voro\\license-tools\\"));
+    EXPECT_EQ(ReadBytes(machine.RingConfig()),
+              ExpectedRingConfig(std::wstring(shortTemp) + L"\\tmp-1voro\\license-tools\\"));
     EXPECT_TRUE(Exists(std::wstring(shortTemp) + L"\\tmp-1voro\\license-tools"));
     RemoveTools(at);
   }
@@ -162,14 +166,26 @@ TEST(DeployTools, ATempTheAnsiCodePageCannotWriteIsNamedByItsShortFormOrRefused)
   }
 }
 
-TEST(DeployTools, MissingRingConfigurationFolderIsCreatedWithItsParents) {
-  for (const wchar_t* allUsers : {L"ProgramData", L"Not\\There\\Yet"}) {
-    SCOPED_TRACE(Utf8(allUsers));
-    ScratchMachine machine(L"Temp", allUsers);
-    if (std::wstring(allUsers) == L"ProgramData") MakeFolders(machine.allUsers);  // "1C" missing only
+TEST(DeployTools, MissingRingConfigurationFolderIsCreatedWithItsParentsAndRemovedAtTheClose) {
+  struct Case {
+    const wchar_t* allUsers;
+    const wchar_t* before;  // made before the start, below the scratch machine; it stays
+    const wchar_t* gone;    // the top folder start-up made
+  } cases[] = {
+      {L"ProgramData", L"ProgramData", L"ProgramData\\1C"},
+      {L"ProgramData", L"ProgramData\\1C", L"ProgramData\\1C\\1CE"},
+      {L"Not\\There\\Yet", L"", L"Not"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(std::wstring(c.allUsers) + L", there before: " + c.before));
+    ScratchMachine machine(L"Temp", c.allUsers);
+    if (*c.before) MakeFolders(machine.root / c.before);
     const BaseLocations at = Deploy();
-    EXPECT_EQ(ReadBytes(machine.RingConfig()), ExpectedRingConfig(machine.temp + L"\\tmp-1voro\\license-tools\\"));
+    EXPECT_EQ(ReadBytes(machine.RingConfig()),
+              ExpectedRingConfig(machine.temp + L"\\tmp-1voro\\license-tools\\"));
     RemoveTools(at);
+    EXPECT_FALSE(Exists(machine.root / c.gone)) << "the folders made for the file go at the last close";
+    EXPECT_TRUE(Exists(*c.before ? machine.root / c.before : machine.root.Path())) << "what was there stays";
   }
 }
 
@@ -182,11 +198,12 @@ TEST(DeployTools, FailureEndsStartUpWithTheMessageAfterUndoingWhatItDid) {
     std::wstring (*named)(const ScratchMachine&);  // the file the message names
     DWORD error;
   } cases[] = {
-      {"7z.dll cannot be written", [](const ScratchMachine& m) { return m.temp + L"\\tmp-1voro\\7z.dll"; }, false,
-       [](const ScratchMachine& m) { return m.temp + L"\\tmp-1voro\\7z.dll"; }, ERROR_SHARING_VIOLATION},
+      {"7z.dll cannot be written", [](const ScratchMachine& m) { return m.temp + L"\\tmp-1voro\\7z.dll"; },
+       false, [](const ScratchMachine& m) { return m.temp + L"\\tmp-1voro\\7z.dll"; },
+       ERROR_SHARING_VIOLATION},
       {"the ring configuration cannot be written after the user's was set aside",
-       [](const ScratchMachine& m) { return m.RingConfig() + L".orvandel-new"; }, true,
-       [](const ScratchMachine& m) { return m.RingConfig() + L".orvandel-new"; }, ERROR_ACCESS_DENIED},
+       [](const ScratchMachine& m) { return m.RingConfig() + L".orvandel-users"; }, true,
+       [](const ScratchMachine& m) { return m.RingConfig() + L".orvandel-users"; }, ERROR_ACCESS_DENIED},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -196,20 +213,24 @@ TEST(DeployTools, FailureEndsStartUpWithTheMessageAfterUndoingWhatItDid) {
     WriteBytes(machine.RingConfig(), user);
     const std::wstring blocked = c.blocked(machine);
     HANDLE lock = INVALID_HANDLE_VALUE;
-    if (c.folderInTheWay) MakeFolders(blocked);
-    else lock = CreateFileW(blocked.c_str(), GENERIC_READ, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (c.folderInTheWay)
+      MakeFolders(blocked);
+    else
+      lock = CreateFileW(blocked.c_str(), GENERIC_READ, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     try {
       Deploy();
       ADD_FAILURE() << "start-up must fail";
     } catch (const EFCreateError& e) {
-      EXPECT_EQ(Utf8(e.Message()), Utf8(L"Cannot create file \"" + c.named(machine) + L"\". " + SystemErrorMessage(c.error)));
+      EXPECT_EQ(Utf8(e.Message()),
+                Utf8(L"Cannot create file \"" + c.named(machine) + L"\". " + SystemErrorMessage(c.error)));
     }
     if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
     EXPECT_EQ(ReadBytes(machine.RingConfig()), user) << "the user's file is back";
     EXPECT_FALSE(Exists(machine.RingBackup()));
     EXPECT_FALSE(Exists(machine.temp + L"\\tmp-1voro\\java")) << "what was extracted is removed";
     for (const auto& [name, bytes] : FilesUnder(machine.temp))
-      EXPECT_EQ(machine.temp + L"\\" + name, blocked) << "nothing is left in TEMP but the file held by another";
+      EXPECT_EQ(machine.temp + L"\\" + name, blocked)
+          << "nothing is left in TEMP but the file held by another";
     if (c.folderInTheWay) RemoveTree(blocked);
   }
 }
@@ -219,7 +240,8 @@ TEST(DeployTools, AWorkingFolderClaimedByARunningInstanceIsLeftAlone) {
   const std::wstring work = machine.temp + L"\\tmp-1voro";
   MakeFolders(work);
   WriteBytes(work + L"\\licence.lic", "the other instance's copy");
-  ASSERT_TRUE(ClaimWorkingFolder(work)) << "as an instance in another logon session with the same TEMP holds it";
+  ASSERT_TRUE(ClaimWorkingFolder(work))
+      << "as an instance in another logon session with the same TEMP holds it";
   try {
     Deploy();
     ADD_FAILURE() << "start-up must fail";
@@ -259,8 +281,10 @@ TEST(RemoveTools, DeletesReadOnlyHiddenAndSystemEntries) {
   MakeFolders(work + L"\\sub");
   WriteBytes(work + L"\\sub\\hidden.txt", "h");
   SetFileAttributesW((work + L"\\licence.lic").c_str(), FILE_ATTRIBUTE_READONLY);
-  SetFileAttributesW((work + L"\\sub\\hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY);
-  SetFileAttributesW((work + L"\\java\\bin\\java.exe").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+  SetFileAttributesW((work + L"\\sub\\hidden.txt").c_str(),
+                     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY);
+  SetFileAttributesW((work + L"\\java\\bin\\java.exe").c_str(),
+                     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
   SetFileAttributesW((work + L"\\sub").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
   RemoveTools(at);
   EXPECT_FALSE(Exists(work)) << "everything goes, whatever its attributes";
@@ -298,14 +322,14 @@ bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_g
 
 bool MakeWindowsLink(const std::wstring& link, const std::wstring& target, bool folder) {
   const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | 0x2;  // unprivileged, where allowed
-  return CreateSymbolicLinkW(link.c_str(), target.c_str(), flags) && (Attributes(link) & FILE_ATTRIBUTE_REPARSE_POINT) &&
-         Attributes(link) != INVALID_FILE_ATTRIBUTES;
+  return CreateSymbolicLinkW(link.c_str(), target.c_str(), flags) &&
+         (Attributes(link) & FILE_ATTRIBUTE_REPARSE_POINT) && Attributes(link) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::string UnixPath(const std::wstring& path) {
   using UnixName = char*(CDECL*)(const wchar_t*);
-  const auto unixName = reinterpret_cast<UnixName>(
-      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
   char* name = unixName ? unixName(path.c_str()) : nullptr;
   const std::string result = name ? name : "";
   HeapFree(GetProcessHeap(), 0, name);
@@ -318,7 +342,8 @@ bool RunUnix(std::string command, Done done) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process))
     return false;
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
@@ -350,7 +375,8 @@ TEST(RemoveTools, RemovesLinksInsideTheWorkingFolderNeverWhatTheyPointAt) {
   WriteBytes(outside + L"\\file.txt", "file");
   SetFileAttributesW((outside + L"\\keep.txt").c_str(), FILE_ATTRIBUTE_READONLY);
   const bool wine = UnderWine();
-  const bool folderLinked = wine ? MakeUnixFolderLink(folderLink, outside) : MakeWindowsLink(folderLink, outside, true);
+  const bool folderLinked =
+      wine ? MakeUnixFolderLink(folderLink, outside) : MakeWindowsLink(folderLink, outside, true);
   const bool fileLinked = !wine && MakeWindowsLink(fileLink, outside + L"\\file.txt", false);
   // Under Wine `ln -s` always makes the link: failing there is this test's own set-up breaking.
   ASSERT_TRUE(folderLinked || !wine) << "ln -s made no folder link";
@@ -358,7 +384,8 @@ TEST(RemoveTools, RemovesLinksInsideTheWorkingFolderNeverWhatTheyPointAt) {
 
   RemoveTools(at);
   EXPECT_EQ(ReadBytes(outside + L"\\keep.txt"), "keep") << "the link is not followed";
-  EXPECT_TRUE(Attributes(outside + L"\\keep.txt") & FILE_ATTRIBUTE_READONLY) << "nor are attributes reset through it";
+  EXPECT_TRUE(Attributes(outside + L"\\keep.txt") & FILE_ATTRIBUTE_READONLY)
+      << "nor are attributes reset through it";
   if (fileLinked) {
     EXPECT_EQ(ReadBytes(outside + L"\\file.txt"), "file") << "the file link is not followed";
   }

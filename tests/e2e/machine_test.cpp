@@ -40,12 +40,21 @@ void Prepare(const Machine& machine, const Before& before) {
   if (before.olderBackup) test::WriteBytes(machine.RingConfig() + L".bak", kOlder);
 }
 
+// The configuration being written, under a name of the writing process's own.
+bool HasFresh(const Machine& machine) {
+  WIN32_FIND_DATAW data;
+  const HANDLE find = FindFirstFileW((machine.RingConfig() + L".orvandel-new*").c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) FindClose(find);
+  return find != INVALID_HANDLE_VALUE;
+}
+
 // As it was: the user's file (which supersedes an older backup) or none, and nothing of ours.
 void ExpectAsItWas(const Machine& machine, const Before& before) {
   EXPECT_EQ(ContentOf(machine.RingConfig()), before.config ? std::optional(kUsers) : std::nullopt)
       << "the configuration file is what it was before, or absent";
-  for (const wchar_t* ours : {L".bak", L".orvandel-users", L".orvandel-new"})
+  for (const wchar_t* ours : {L".bak", L".orvandel-users"})
     EXPECT_FALSE(test::Exists(machine.RingConfig() + ours)) << Utf8(ours) << " is gone";
+  EXPECT_FALSE(HasFresh(machine)) << "no configuration is left half written";
   EXPECT_FALSE(test::Exists(machine.WorkingFolder())) << "no working folder is left";
   EXPECT_FALSE(test::Exists(machine.temp + L"\\tools"));
 }
@@ -293,7 +302,7 @@ TEST(TheMachine, AFailedStartUpUndoesWhatItDidBeforeTheErrorBox) {
   } cases[] = {
       {"the library file is held by another program", L"Temp\\tmp-1voro\\7z.dll", false},
       {"the configuration cannot be written once the user's is set aside",
-       L"ProgramData\\1C\\1CE\\ring-commands.cfg.orvandel-new", true},
+       L"ProgramData\\1C\\1CE\\ring-commands.cfg.orvandel-users", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -347,8 +356,7 @@ const Moment kMoments[] = {
      [](const Machine& m, DWORD) { return Has(m.WorkingFolder() + L"\\java") && !Has(m.temp + L"\\tools"); }},
     {"the instance is listed",
      [](const Machine& m, DWORD) { return Has(m.RingConfig() + L".orvandel-users"); }},
-    {"the new configuration is being written",
-     [](const Machine& m, DWORD) { return Has(m.RingConfig() + L".orvandel-new"); }},
+    {"the new configuration is being written", [](const Machine& m, DWORD) { return HasFresh(m); }},
     {"the configuration is ours", [](const Machine& m, DWORD) { return ConfigIsOurs(m); }},
     {"the main window is up", [](const Machine&, DWORD pid) { return !TopWindows(pid, L"TfMain").empty(); }},
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/Error.h"
 #include "uMain.h"
 
 namespace orv::test {
@@ -30,6 +31,7 @@ void FaultPoint(const wchar_t* where) {
   if (point == L"report" && fault == L"report") OwnFault();
   if (point == L"report" && fault == L"report-foreign") fill(nowhere, 0, 16);
   if (point == L"handler" && fault == L"handler") fMain->Button3.onClick = [] { OwnFault(); };
+  if (point == L"handler" && fault == L"main-window") throw Exception(L"The main window could not be made");
 }
 
 }  // namespace orv::test

@@ -6,6 +6,8 @@
 //   handler           the "?" button's handler faults in our own code
 //   report            /report faults in our own code once the tools are in place
 //   report-foreign    the same inside a library of the system
+//   main-window       an error once the main window is made, before the splash goes: a
+//                     start-up that fails after deployment
 namespace orv::test {
 
 // Called by the start-up sequence at "start-up" and, once the main window exists, at

@@ -1,0 +1,88 @@
+#pragma once
+// What a start or a close does with ring's machine-wide configuration file, its backup and
+// the list of instances that installed it. The Win32 side reads the states, asks Decide and
+// carries out the answer; nothing here touches a file.
+//
+// States read under the machine lock:
+//   config, backup   Absent | Unknown (cannot be read) | Blank (empty or zero bytes, as a
+//                    power cut leaves an unflushed file) | Ours (this program's shape, from
+//                    any build or version) | Foreign (the user's, or another program's)
+//   named            for an Ours config: whose working folder it names (This, SameUser live,
+//                    OtherUser live, or None: the template, a killed run, another build)
+//   sameUserLive     another instance of this Windows user holds its claim (any logon session)
+//   otherUserLive    an instance of another user holds a claim, or a claim cannot be opened
+//   list             Absent | Believed (owned by this user, SYSTEM or Administrators) |
+//                    NotBelieved (anyone else's: its entries are ignored and it is replaced)
+//   untrusted        1C, 1C\1CE or one of the files there is a reparse point, or a folder of
+//                    the two has an owner other than this user, SYSTEM or Administrators
+//   lockTimedOut     the machine lock was not had in time
+//
+// Start (in this order; the first that holds decides):
+//   lockTimedOut                      refuse (LockTimeout), touch nothing
+//   untrusted                         refuse (Untrusted), touch nothing
+//   otherUserLive, or named OtherUser refuse (OtherUser), touch nothing
+//   config Unknown, backup present    refuse (Unsettled): neither can be told apart
+//   backup Unknown, config Foreign    refuse (Unsettled): the move would replace it
+//   config Foreign                    config -> backup (it supersedes an older one), write ours
+//   config Unknown, no backup         config -> backup (kept whatever it is), write ours
+//   config Blank, no backup           config -> backup (maybe the user's empty file), write ours
+//   config Blank, backup present      the zeros are ours: write ours, backup untouched
+//   config Ours or Absent             write ours; a backup of our shape is deleted, any other kept
+//   every start that goes on          list: this instance added, dead and unbelieved entries dropped
+//
+// Close (this instance leaves the list in every case but the first row's):
+//   lockTimedOut or untrusted         leave everything for the next close
+//   an instance of this user lives    config Ours naming this one or none, Absent or Blank:
+//                                     written for that one;
+//                                     anything else kept; backup untouched
+//   otherUserLive                     leave config and backup to that instance
+//   last, config Unknown              leave config and backup for the next start or close
+//   last, backup Unknown              leave config and backup for the next start or close
+//   last, config Foreign              it supersedes the backup: backup deleted
+//   last, config Ours/Blank/Absent    backup Foreign or Blank: moved back over config;
+//                                     backup Ours or Absent: config and backup deleted
+//   last, whatever else               list deleted; folders start-up made are removed when empty
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orv {
+
+enum class ConfigFile { Absent, Unknown, Blank, Ours, Foreign };
+enum class NamedInstance { None, This, SameUser, OtherUser };
+enum class UsersList { Absent, Believed, NotBelieved };
+
+struct ConfigStates {
+  ConfigFile config = ConfigFile::Absent;
+  NamedInstance named = NamedInstance::None;  // only for config Ours
+  ConfigFile backup = ConfigFile::Absent;
+  UsersList list = UsersList::Absent;
+  bool sameUserLive = false;
+  bool otherUserLive = false;
+  bool untrusted = false;
+  bool lockTimedOut = false;
+};
+
+enum class ConfigEvent { Start, Close };
+
+enum class Refusal { None, LockTimeout, Untrusted, OtherUser, Unsettled };
+enum class ConfigStep { Keep, WriteOurs, WriteForOther, Delete, MoveToBackup, RestoreBackup };
+enum class BackupStep { Keep, Delete };
+enum class ListStep { Keep, AddThis, RemoveThis, Delete };
+
+struct ConfigDecision {
+  Refusal refusal = Refusal::None;  // a start that does not go on touches nothing
+  ConfigStep config = ConfigStep::Keep;
+  BackupStep backup = BackupStep::Keep;  // applied before the config step
+  ListStep list = ListStep::Keep;
+  bool removeMadeFolders = false;
+
+  bool operator==(const ConfigDecision&) const = default;
+};
+
+ConfigDecision Decide(ConfigEvent event, const ConfigStates& states);
+
+// A file's bytes that say nothing: none at all, or only zero bytes.
+bool IsBlankFile(std::string_view bytes);
+
+}  // namespace orv

@@ -1,0 +1,286 @@
+// The machine-wide ring configuration on a machine where earlier runs went wrong: another
+// build's leftover, a file that cannot be read at the close, zeros after a power cut, folders
+// start-up had to make, a lock held by a hung instance. The user's file comes back byte for byte.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "E2eSupport.h"
+
+using namespace orv;
+using namespace orv::e2e;
+using test::Utf8;
+
+namespace {
+
+const std::string kUsers = "# the user's own\r\nlicense:\r\n-   file: C:\\elsewhere\\x.jar\r\n";
+
+std::optional<std::string> ContentOf(const std::wstring& path) {
+  return test::Exists(path) ? std::optional(test::ReadBytes(path)) : std::nullopt;
+}
+
+void StartAndClose(const Machine& machine) {
+  Program program(machine.Options());
+  const HWND window = WaitMainWindow(program);
+  ASSERT_NE(window, nullptr) << "the start runs";
+  Close(window);
+  EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
+}
+
+void ExpectUsersFileBack(const Machine& machine) {
+  EXPECT_EQ(ContentOf(machine.RingConfig()), std::optional(kUsers))
+      << "the user's file is back, byte for byte";
+  for (const wchar_t* ours : {L".bak", L".orvandel-users"})
+    EXPECT_FALSE(test::Exists(machine.RingConfig() + ours)) << Utf8(ours) << " is gone";
+  EXPECT_FALSE(test::Exists(machine.WorkingFolder()));
+}
+
+bool HeldUnshared(const std::wstring& path) {
+  const HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, 0, nullptr);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  return file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+std::wstring FromUtf8(const std::string& text) {
+  std::wstring wide(text.size(), L'\0');
+  wide.resize(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                                  static_cast<int>(wide.size())));
+  return wide;
+}
+
+std::string UnixPath(const std::wstring& path) {
+  using ToUnix = char*(CDECL*)(const wchar_t*);
+  const auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  char* unix = toUnix ? toUnix(path.c_str()) : nullptr;
+  const std::string result = unix ? unix : "";
+  if (unix) HeapFree(GetProcessHeap(), 0, unix);
+  return result;
+}
+
+// Starts a Unix program of the machine (Wine starts ELF files too). Its process handle tells
+// nothing under Wine, so callers wait for its effect.
+void StartUnix(const std::wstring& commandLine) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::wstring line = commandLine;
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return;
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+}
+
+bool IsReparsePoint(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Windows' own links (CreateSymbolicLinkW, junctions) are not made by Wine 8; a Unix symbolic
+// link in the prefix is what Wine shows as a reparse point.
+struct Link {
+  Link(const std::wstring& path, const std::wstring& target) : at(path) {
+    StartUnix(L"Z:\\bin\\ln -s \"" + FromUtf8(UnixPath(target)) + L"\" \"" + FromUtf8(UnixPath(at)) + L"\"");
+    made = WaitUntil([&] { return IsReparsePoint(at); }, 5s);
+  }
+  ~Link() {
+    StartUnix(L"Z:\\bin\\rm -f \"" + FromUtf8(UnixPath(at)) + L"\"");
+    WaitUntil([&] { return !IsReparsePoint(at); }, 5s);
+  }
+  std::wstring at;
+  bool made = false;
+};
+
+}  // namespace
+
+// Wine shows a Unix link to a folder as a reparse point, not one to a file: links in place of
+// the files themselves are covered by the decision's table.
+TEST(SharedMachine, ALinkOnTheWayEndsTheStartWithAnErrorAndTouchesNothing) {
+  PrepareDriver();
+  struct Case {
+    const char* what;
+    const wchar_t* link;    // below ALLUSERSPROFILE
+    const wchar_t* target;  // below the machine's root
+  } cases[] = {
+      {"1C is a link to another folder", L"\\1C", L"Elsewhere"},
+      {"1C\\1CE is a link to another folder", L"\\1C\\1CE", L"Elsewhere\\1CE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine machine;
+    const std::wstring elsewhere = machine.root / L"Elsewhere\\1CE";
+    test::MakeFolders(elsewhere);
+    test::WriteBytes(elsewhere + L"\\ring-commands.cfg", kUsers);
+    test::MakeFolders(machine.allUsers);
+    if (std::wstring(c.link) != L"\\1C") test::MakeFolders(machine.allUsers + L"\\1C");
+    const Link link(machine.allUsers + c.link, machine.root / c.target);
+    ASSERT_TRUE(link.made) << "a link Wine shows as a reparse point";
+    Program program(machine.Options());
+    const HWND box = WaitDialog(program.Pid(), L"Application Error");
+    ASSERT_NE(box, nullptr) << "the start ends with an error box";
+    EXPECT_NE(MessageText(box).find(L"ссылка"), std::wstring::npos) << Utf8(MessageText(box));
+    EXPECT_NE(MessageText(box).find(machine.allUsers + c.link), std::wstring::npos) << "it names the link";
+    PressOk(box);
+    EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(1));
+    EXPECT_EQ(test::ReadBytes(elsewhere + L"\\ring-commands.cfg"), kUsers)
+        << "nothing behind the link is touched";
+    for (const wchar_t* ours : {L".bak", L".orvandel-users"})
+      EXPECT_FALSE(test::Exists(elsewhere + L"\\ring-commands.cfg" + ours)) << Utf8(ours);
+    EXPECT_FALSE(test::Exists(machine.WorkingFolder())) << "nothing was put in place";
+  }
+}
+
+TEST(SharedMachine, WhatAKilledRunLeftOverTheUsersBackupIsNeverTakenForTheUsersFile) {
+  PrepareDriver();
+  struct Case {
+    const char* what;
+    std::string leftover;
+  } cases[] = {
+      {"another build's completed file naming a deleted folder",
+       "# ring-commands.cfg\r\n\r\nlicense:\r\n"
+       "-   file: C:\\gone\\Temp\\tmp-1voro\\license-tools\\com._1c.license.activator.ring-0.14.1-2.jar\r\n"
+       "    arch: x86\r\n    version: 0.14.1\r\n"},
+      {"zeros, as a power cut after the rename leaves it", std::string(151, '\0')},
+      {"an empty file", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine machine;
+    test::MakeFolders(machine.allUsers + L"\\1C\\1CE");
+    test::WriteBytes(machine.RingConfig(), c.leftover);
+    test::WriteBytes(machine.RingConfig() + L".bak", kUsers);
+    Program program(machine.Options());
+    const HWND window = WaitMainWindow(program);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(ContentOf(machine.RingConfig() + L".bak"), std::optional(kUsers))
+        << "the backup is not replaced";
+    const auto config = ContentOf(machine.RingConfig());
+    EXPECT_TRUE(config && config->find(Utf8(machine.WorkingFolder())) != std::string::npos)
+        << "the file names this run's tools";
+    Close(window);
+    EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
+    ExpectUsersFileBack(machine);
+  }
+}
+
+TEST(SharedMachine, AFileUnreadableAtTheCloseIsLeftForTheNextCloseWhichPutsTheUsersBack) {
+  PrepareDriver();
+  Machine machine;
+  test::MakeFolders(machine.allUsers + L"\\1C\\1CE");
+  test::WriteBytes(machine.RingConfig(), kUsers);
+  {
+    Program program(machine.Options());
+    const HWND window = WaitMainWindow(program);
+    ASSERT_NE(window, nullptr);
+    StartOptions hold;
+    hold.exe = test::HelperExe(L"hold_file");
+    hold.arguments = L"\"" + machine.RingConfig() + L"\" 120000";
+    Program holder(hold);  // a scanner holding the file without sharing
+    ASSERT_TRUE(WaitUntil([&] { return HeldUnshared(machine.RingConfig()); })) << "the helper holds the file";
+    Close(window);
+    EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0)) << "the close reports nothing";
+    EXPECT_EQ(ContentOf(machine.RingConfig() + L".bak"), std::optional(kUsers))
+        << "an unreadable file is not taken for the user's: the backup stays";
+  }  // the helper ends here
+  ASSERT_FALSE(HeldUnshared(machine.RingConfig()));
+  StartAndClose(machine);
+  ExpectUsersFileBack(machine);
+}
+
+TEST(SharedMachine, FoldersStartUpMadeGoAtTheCloseAndOnesThatWereThereStay) {
+  PrepareDriver();
+  struct Case {
+    const char* what;
+    const wchar_t* before;  // below ALLUSERSPROFILE, or nothing
+    bool oneCLeft;
+  } cases[] = {
+      {"neither 1C nor 1C\\1CE was there", nullptr, false},
+      {"1C was there, 1C\\1CE was not", L"\\1C", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine machine;
+    if (c.before) test::MakeFolders(machine.allUsers + c.before);
+    Program program(machine.Options());
+    const HWND window = WaitMainWindow(program);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(test::Exists(machine.RingConfig())) << "the file is installed";
+    Close(window);
+    EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
+    EXPECT_FALSE(test::Exists(machine.allUsers + L"\\1C\\1CE")) << "the folder made for the file is removed";
+    EXPECT_EQ(test::Exists(machine.allUsers + L"\\1C"), c.oneCLeft) << "1C stays only when it was there";
+  }
+}
+
+TEST(SharedMachine, AStartThatCannotHaveTheLockEndsWithAnErrorAndChangesNothing) {
+  PrepareDriver();
+  Machine machine;
+  test::MakeFolders(machine.allUsers + L"\\1C\\1CE");
+  test::WriteBytes(machine.RingConfig(), kUsers);
+  // A hung instance holding the machine lock.
+  const HANDLE lock = CreateMutexW(nullptr, TRUE, L"Global\\Orvandel.RingConfig");
+  ASSERT_NE(lock, nullptr);
+  Program program(machine.Options());
+  const HWND box = WaitDialog(program.Pid(), L"Application Error", 60s);
+  ASSERT_NE(box, nullptr) << "the start ends with an error box";
+  EXPECT_NE(MessageText(box).find(L"дольше 30 секунд занят"), std::wstring::npos) << Utf8(MessageText(box));
+  EXPECT_EQ(ContentOf(machine.RingConfig()), std::optional(kUsers)) << "the user's file is where it was";
+  EXPECT_FALSE(test::Exists(machine.RingConfig() + L".bak"));
+  EXPECT_FALSE(test::Exists(machine.RingConfig() + L".orvandel-users"));
+  PressOk(box);
+  EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(1));
+  ReleaseMutex(lock);
+  CloseHandle(lock);
+  EXPECT_FALSE(test::Exists(machine.WorkingFolder())) << "the start's tools are removed";
+}
+
+TEST(SharedMachine, TheEndOfTheSessionDuringADecodeEndsItsToolsSavesNothingAndRestores) {
+  PrepareDriver();
+  Machine machine;
+  test::MakeFolders(machine.allUsers + L"\\1C\\1CE");
+  test::WriteBytes(machine.RingConfig(), kUsers);
+  const std::wstring shop = machine.AddLicence(L"shop.lic");
+  StartOptions options = machine.Options();
+  options.arguments = L"\"" + shop + L"\"";
+  options.environment.push_back({L"ORVANDEL_STANDIN_DELAY_MS", L"20000"});  // a tool that takes its time
+  Program program(options);
+  const HWND window = WaitMainWindow(program);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return test::Exists(machine.WorkingFolder() + L"\\shop.lic"); }))
+      << "the decode runs: its licence copy is in the working folder";
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer);
+  ASSERT_NE(SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer),
+            0u)
+      << "the end of the session is answered at once, not after the tool";
+  EXPECT_EQ(ContentOf(machine.RingConfig()), std::optional(kUsers)) << "the user's file is back";
+  EXPECT_FALSE(test::Exists(machine.WorkingFolder())) << "the tools are gone, the ended one's too";
+  Sleep(1500);
+  EXPECT_FALSE(test::Exists(machine.licences + L"\\shop_DECODE_INFO.txt"))
+      << "the cut-short decode saves nothing";
+  Close(window);
+  EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
+  EXPECT_FALSE(test::Exists(machine.licences + L"\\shop_DECODE_INFO.txt"));
+  ExpectUsersFileBack(machine);
+}
+
+TEST(SharedMachine, AStartUpThatFailsAfterDeploymentRestoresTheMachineBeforeTheErrorBox) {
+  PrepareDriver();
+  Machine machine;
+  test::MakeFolders(machine.allUsers + L"\\1C\\1CE");
+  test::WriteBytes(machine.RingConfig(), kUsers);
+  StartOptions options = machine.Options();
+  options.exe = test::BuildPath(L"OrvandelFaults.exe");
+  options.environment.emplace_back(L"ORVANDEL_TEST_FAULT", L"main-window");
+  Program program(options);
+  const HWND box = WaitDialog(program.Pid(), L"Application Error");
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(MessageText(box).find(L"The main window could not be made"), std::wstring::npos)
+      << Utf8(MessageText(box));
+  // What the box is shown over: the work is undone already.
+  ExpectUsersFileBack(machine);
+  PressOk(box);
+  EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(1));
+}
