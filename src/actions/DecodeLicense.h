@@ -15,8 +15,10 @@ namespace orv {
 bool DecodeLicense(LicenceHost& host, const LicenceTools& tools);
 
 // What the tools gave for one licence, read without touching any window: the PIN and
-// number and the report's lines up to the auto-save line. Nothing when they read none.
-// Safe on a worker thread when each thread has a licence folder of its own.
+// number and the report's lines up to the auto-save line. Nothing when the copy cannot be
+// made alone in its folder, when `license list` gives no name, or when `license info` is cut
+// short or gives no registration information. The tools run with the licence folder as their
+// current directory. Safe on a worker thread when each thread has a licence folder of its own.
 struct ToolsReport {
   LicenseName name;
   std::vector<std::wstring> lines;
