@@ -41,6 +41,7 @@ bool IsAlreadyRunning() {
 StartRequest TakeStartRequest() {
   StartRequest request = ParseStartRequest(StartArguments());
   for (std::wstring& path : request.paths) path = FullPathOf(path);
+  if (request.csv) request.csv = FullPathOf(*request.csv);
   return request;
 }
 
@@ -54,7 +55,8 @@ int HandOverToRunning(const std::vector<std::wstring>& paths) {
     if (running && HandOver(running, paths)) return 0;
     said = RunningInstance::Silent;
   }
-  const std::wstring text = HandOverRefusedText(said == RunningInstance::NoWindow, said == RunningInstance::Gone, paths);
+  const std::wstring text =
+      HandOverRefusedText(said == RunningInstance::NoWindow, said == RunningInstance::Gone, paths);
   MessageBoxW(nullptr, text.c_str(), App().Title().c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
   return 1;
 }
@@ -63,17 +65,22 @@ int Start() {
   HardenDllSearch();
   // A drive without a disk (an empty card reader) is an error of the call, not the system's box.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  App();  // the application object: icon and title
   const StartRequest request = TakeStartRequest();
+  // Before anything is put in place, and whether or not another instance runs.
+  if (request.usage) {
+    PrintUsage();
+    return 0;
+  }
+  App();  // the application object: icon and title
   const bool anotherRuns = IsAlreadyRunning();
   if (anotherRuns) {
-    if (request.report) return ReportWithoutWindow(request.paths, true);
+    if (request.report) return ReportWithoutWindow(request, true);
     return HandOverToRunning(request.paths);
   }
   const InstanceAnnouncer announce;
   if (request.report) {
     announce.NoWindow();
-    return ReportWithoutWindow(request.paths, false);
+    return ReportWithoutWindow(request, false);
   }
 
   // Outside the try: the splash stays on screen, disabled, under the error box.

@@ -9,12 +9,16 @@
 
 #include "actions/LicenceRun.h"
 #include "core/Error.h"
+#include "core/Text.h"
+#include "core/Usage.h"
 #include "gui/Application.h"
 #include "gui/ProcessorFault.h"
 #include "system/Console.h"
 #include "system/Deploy.h"
+#include "system/Encoding.h"
 #include "system/LicencePaths.h"
 #include "system/RunCommand.h"
+#include "system/ThisComputer.h"
 #include "system/ToolsFolder.h"
 #include "uSplashScreen.h"
 #ifdef ORVANDEL_TEST_FAULTS
@@ -70,14 +74,39 @@ class ConsoleHost : public LicenceHost {
   TextReportPane pane_;
 };
 
-int Decode(const std::vector<LicenceItem>& items, const BaseLocations& at, const ParentConsole& console) {
+// The overview lines, then the table when one is asked for. Gives whether the table could
+// be written.
+bool Tell(const std::vector<OverviewEntry>& entries, const std::vector<UnreadableFolder>& unreadable,
+          const StartRequest& request, const ParentConsole& console) {
+  const bool fullPaths = !entries.empty() && CoversSeveralFolders(entries);
+  for (const OverviewEntry& entry : entries) console.Line(OverviewLineOf(entry, fullPaths));
+  for (const UnreadableFolder& folder : unreadable) console.ErrorLine(UnreadableFolderLine(folder));
+  if (!request.csv) return true;
+  std::vector<std::vector<std::wstring>> rows = {CsvHeader()};
+  const std::wstring computer = ComputerName();
+  for (const OverviewEntry& entry : entries) rows.push_back(CsvRowOf(computer, entry));
+  try {
+    const std::string table = CsvTable(rows, ListSeparator());
+    WriteWholeFile(*request.csv, table.data(), table.size());
+    return true;
+  } catch (...) {
+    console.ErrorLine(Described(std::current_exception()));
+    return false;
+  }
+}
+
+int Decode(const std::vector<LicenceItem>& items, const std::vector<UnreadableFolder>& unreadable,
+           const StartRequest& request, const BaseLocations& at, const ParentConsole& console) {
   ConsoleHost host(console);
-  const std::vector<BatchEntry> entries =
-      DecodeLicenceBatch(items, host.AutoSave(), host, {ToolsWorkingFolder(at.tempFolder)});
-  for (const BatchEntry& entry : entries) console.Line(OverviewLine(entry));
-  const bool all =
-      std::all_of(entries.begin(), entries.end(), [](const BatchEntry& e) { return e.decoded.has_value(); });
-  return all ? kAllDecoded : kSomeFailed;
+  LicenceTools tools{ToolsWorkingFolder(at.tempFolder)};
+  tools.workers = MachineExtractionWorkers();  // the extraction's rule: one per core, 1 to 4
+  const std::vector<OverviewEntry> entries = DecodeLicenceBatch(items, host.AutoSave(), host, tools);
+  const bool written = Tell(entries, unreadable, request, console);
+  const bool all = std::all_of(entries.begin(), entries.end(), [](const OverviewEntry& e) {
+    return e.decoded.has_value() && e.saveError.empty();
+  });
+  if (!written) return kNothingDone;
+  return all && unreadable.empty() ? kAllDecoded : kSomeFailed;
 }
 
 // Ctrl+C, a closed console, a log-off or a shut-down end the process on the handler's thread:
@@ -116,8 +145,10 @@ std::vector<LicenceItem> PresentLicences(const std::vector<LicenceItem>& items,
                                          const ParentConsole& console) {
   std::vector<LicenceItem> present;
   for (const LicenceItem& item : items) {
-    if (item.refused) console.ErrorLine(RefusedPathText(item.path));
-    else if (item.emptyFolder) console.ErrorLine(NoLicenceInFolderText(item.path));
+    if (item.refused)
+      console.ErrorLine(RefusedPathText(item.path));
+    else if (item.emptyFolder)
+      console.ErrorLine(NoLicenceInFolderText(item.path));
     else if (GetFileAttributesW(item.path.c_str()) == INVALID_FILE_ATTRIBUTES)
       console.ErrorLine(L"Нет файла лицензии " + item.path + L".");
     else
@@ -128,7 +159,7 @@ std::vector<LicenceItem> PresentLicences(const std::vector<LicenceItem>& items,
 
 }  // namespace
 
-int ReportWithoutWindow(const std::vector<std::wstring>& paths, bool anotherInstanceRuns) {
+int ReportWithoutWindow(const StartRequest& request, bool anotherInstanceRuns) {
   // No box of the system's either: a missing disk or a crash must not wait for a person.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   const ParentConsole console;
@@ -136,10 +167,20 @@ int ReportWithoutWindow(const std::vector<std::wstring>& paths, bool anotherInst
     console.ErrorLine(L"Orvandel уже запущен в этом сеансе: отчёт не построен.");
     return kNothingDone;
   }
-  const std::vector<LicenceItem> named = ExpandLicencePaths(paths);
+  if (request.csvWithoutFile) {
+    console.ErrorLine(L"После /csv не указан файл таблицы.");
+    return kNothingDone;
+  }
+  // No path: this computer's licences, where the platform looks for them.
+  FoundLicences found;
+  if (request.paths.empty()) found = FindThisComputersLicences();
+  std::vector<LicenceItem> named;
+  for (const std::wstring& path : found.paths) named.push_back({path});
+  if (!request.paths.empty()) named = ExpandLicencePaths(request.paths);
   const std::vector<LicenceItem> items = PresentLicences(named, console);
   if (items.empty()) {
-    console.ErrorLine(L"Не найдено ни одного файла лицензии.");
+    for (const UnreadableFolder& folder : found.unreadable) console.ErrorLine(UnreadableFolderLine(folder));
+    console.ErrorLine(kNoLicenceFound);
     return kNothingDone;
   }
   const bool someMissing = items.size() < Licences(named);
@@ -171,7 +212,8 @@ int ReportWithoutWindow(const std::vector<std::wstring>& paths, bool anotherInst
 #ifdef ORVANDEL_TEST_FAULTS
     test::FaultPoint(L"report");
 #endif
-    code = std::max(Decode(items, at, console), someMissing ? kSomeFailed : kAllDecoded);
+    code = std::max(Decode(items, found.unreadable, request, at, console),
+                    someMissing ? kSomeFailed : kAllDecoded);
   } catch (const EProcessorFault&) {
     console.ErrorLine(Described(std::current_exception()));
     code = kNothingDone;
@@ -181,5 +223,7 @@ int ReportWithoutWindow(const std::vector<std::wstring>& paths, bool anotherInst
   CleanUpOnce();
   return code;
 }
+
+void PrintUsage() { ParentConsole().Line(TrimControl(UsageText())); }
 
 }  // namespace orv

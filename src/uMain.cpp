@@ -14,6 +14,7 @@
 #include "system/HandOver.h"
 #include "system/LicencePaths.h"
 #include "system/Resources.h"
+#include "system/ThisComputer.h"
 #include "system/ToolsFolder.h"
 #include "system/RunCommand.h"
 
@@ -36,6 +37,9 @@ const wchar_t kAutoSaveHint[] =
     L"Автоматическое сохранения информации из программной лицензии в тескстовый файл (*.txt) рядом с файлом "
     L"программной лицензии (*.lic).";
 
+const wchar_t kFindLicensesHint[] =
+    L"Найти файлы лицензий этого компьютера там, где их ищет платформа 1С:Предприятие, и показать сводку";
+
 const FormRow kForm{L"TfMain", L"fMain", L"Orvandel", 472, 477, FormStyle::FixedSingle, kTahoma};
 
 // clang-format off
@@ -43,10 +47,10 @@ const ControlRow kControls[] = {
   //  kind               name            parent      left, top, width, height  text
   Row(Kind::Panel,     L"Panel2",     L"fMain",  {0, 0, 472, 37}).Docked(Dock::Top),
   Row(Kind::Button,    L"Button2",    L"Panel2", {8, 9, 75, 25},     L"Open").TabOrder(2),
-  Row(Kind::Button,    L"Button1",    L"Panel2", {208, 9, 112, 25},  L"DecodeLicenseData").Disabled().TabOrder(3),
-  Row(Kind::CheckBox,  L"CheckBox1",  L"Panel2", {326, 13, 16, 17}).Checked().Hint(kAutoSaveHint).TabOrder(6),
-  Row(Kind::Button,    L"Button4",    L"Panel2", {345, 9, 75, 25},   L"SaveResult").Disabled().TabOrder(4),
-  Row(Kind::Button,    L"Button3",    L"Panel2", {436, 9, 27, 25},   L"?").TabOrder(5),
+  Row(Kind::Button,    L"Button1",    L"Panel2", {208, 9, 112, 25},  L"DecodeLicenseData").Disabled().TabOrder(4),
+  Row(Kind::CheckBox,  L"CheckBox1",  L"Panel2", {326, 13, 16, 17}).Checked().Hint(kAutoSaveHint).TabOrder(7),
+  Row(Kind::Button,    L"Button4",    L"Panel2", {345, 9, 75, 25},   L"SaveResult").Disabled().TabOrder(5),
+  Row(Kind::Button,    L"Button3",    L"Panel2", {436, 9, 27, 25},   L"?").TabOrder(6),
   Row(Kind::Panel,     L"Panel9",     L"fMain",  {0, 37, 472, 28}).Docked(Dock::Top),
   Row(Kind::Panel,     L"Panel10",    L"Panel9", {0, 0, 9, 28}).Docked(Dock::Left),
   Row(Kind::Panel,     L"Panel11",    L"Panel9", {463, 0, 9, 28}).Docked(Dock::Right),
@@ -56,6 +60,8 @@ const ControlRow kControls[] = {
   Row(Kind::Label,     L"Label2",     L"Panel1", {399, 0, 73, 15},   L" ( ver. 1.0.0.4)").Docked(Dock::Right).AutoSize(),
   Row(Kind::LinkLabel, L"LinkLabel1", L"Panel1", {216, 0, 183, 15},  settings::kCreditText).Docked(Dock::Right)
                                                                        .AutoSize().Font(kCreditFont).Target(settings::kCreditUrl),
+  // Last, so the controls above keep their IDs.
+  Row(Kind::Button,    L"Button5",    L"Panel2", {89, 9, 112, 25},   L"FindLicenses").Hint(kFindLicensesHint).TabOrder(3),
 };
 // clang-format on
 
@@ -77,6 +83,7 @@ TfMain::TfMain(const BaseLocations& deployedAt)
       Panel1(Get<Panel>(L"Panel1")),
       Label2(Get<Label>(L"Label2")),
       LinkLabel1(Get<LinkLabel>(L"LinkLabel1")),
+      Button5(Get<Button>(L"Button5")),
       actions([this] { PostMessageW(Handle(), WM_CLOSE, 0, 0); },
               [this] { PostMessageW(Handle(), kRunLicences, 0, 0); },
               [this](const std::vector<std::wstring>& paths) { RunQueuedLicences(paths); }),
@@ -95,6 +102,7 @@ TfMain::TfMain(const BaseLocations& deployedAt)
   Button1.onClick = [this] { Button1Click(); };
   Button4.onClick = [this] { Button4Click(); };
   Button3.onClick = [this] { Button3Click(); };
+  Button5.onClick = [this] { Button5Click(); };
   LinkLabel1.onLinkClick = [this](const std::wstring& link) { LinkLabel1LinkClick(link); };
   onMessage = [this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     return LicenceMessage(message, wParam, lParam, result);
@@ -148,7 +156,11 @@ void TfMain::LicenceFailed(const std::exception_ptr& error) {
   Memo1.AppendLine(WithClosingDot(ErrorMessage(error)));
 }
 
-LicenceTools TfMain::Tools() const { return {ToolsWorkingFolder(deployedAt_.tempFolder)}; }
+LicenceTools TfMain::Tools() const {
+  LicenceTools tools{ToolsWorkingFolder(deployedAt_.tempFolder)};
+  tools.workers = MachineExtractionWorkers();  // the extraction's rule: one per core, 1 to 4
+  return tools;
+}
 
 void TfMain::Button1Click() {
   actions.Run([this] { DecodeLicense(*this, Tools()); });
@@ -171,6 +183,15 @@ void TfMain::SaveReport() {
 
 void TfMain::Button3Click() {
   actions.Run([this] { ShowVersionReport(Memo1, [] { App().ProcessMessages(); }, Tools().workingFolder); });
+}
+
+void TfMain::Button5Click() {
+  actions.Run([this] {
+    const FoundLicences found = FindThisComputersLicences();
+    std::vector<LicenceItem> items;
+    for (const std::wstring& path : found.paths) items.push_back({path});
+    RunLicences(items, *this, Tools(), found.unreadable);
+  });
 }
 
 void TfMain::LinkLabel1LinkClick(const std::wstring& link) {

@@ -32,6 +32,7 @@ public:
   Panel& Panel1;
   Label& Label2;
   LinkLabel& LinkLabel1;
+  Button& Button5;
   OpenDialog OpenDialog1;
 
   // The pane's content becomes the usage legend.
@@ -43,6 +44,8 @@ public:
   void Button1Click();
   void Button4Click();
   void Button3Click();
+  // "FindLicenses": this computer's licences, where the platform looks for them, as one run.
+  void Button5Click();
   void LinkLabel1LinkClick(const std::wstring& link);
 
   // Licence files or folders from any way in (command line, hand-over, drop): queued, and

@@ -286,6 +286,27 @@ void LogCommand(int argc, wchar_t** argv, int first) {
   CloseHandle(file);
 }
 
+// For the benchmark of a run of several: ORVANDEL_STANDIN_BURN_MS makes every ring command
+// spend that much processor time first, as a Java start does. A busy loop, not a sleep: the
+// point is that workers compete for cores.
+unsigned long long ProcessorTimeMs() {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  const auto ms = [](const FILETIME& t) {
+    return ((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000;
+  };
+  return ms(kernel) + ms(user);
+}
+
+void BurnIfAsked() {
+  const std::wstring ms = Variable(L"ORVANDEL_STANDIN_BURN_MS");
+  if (ms.empty()) return;
+  const unsigned long long until = ProcessorTimeMs() + _wtoi(ms.c_str());
+  volatile unsigned sink = 0;
+  while (ProcessorTimeMs() < until)
+    for (unsigned i = 0; i < 100000; ++i) sink = sink * 1664525u + 1013904223u;
+}
+
 std::vector<std::wstring> WideArguments(int argc, char** argv) {
   std::vector<std::wstring> args;
   for (int i = 0; i < argc; ++i) {
@@ -330,6 +351,7 @@ int Java(int argc, wchar_t** argv) {
   }
   LogCommand(argc, argv, 5);
   DelayIfAsked();
+  BurnIfAsked();
   return Ring(argc, argv, 5);
 }
 

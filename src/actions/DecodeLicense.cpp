@@ -16,8 +16,8 @@ namespace {
 
 // The tools' list output gives the licence name, or nothing when they read no licence.
 std::optional<std::wstring> ListedLicenseName(const LicenceTools& tools) {
-  const CommandResult list =
-      RunCommand(LicenseListCommand(tools.workingFolder), tools.limits, tools.workingFolder);
+  const CommandResult list = RunCommand(LicenseListCommand(tools.workingFolder, tools.LicenceFolder()),
+                                        tools.limits, tools.LicenceFolder());
   if (list.CutShort() || ReportsDecodingError(list.output)) return std::nullopt;
   std::wstring name = LicenseNameFrom(list.output);
   if (name.empty()) return std::nullopt;
@@ -26,43 +26,37 @@ std::optional<std::wstring> ListedLicenseName(const LicenceTools& tools) {
 
 using ReportLines = std::vector<std::wstring>;
 
-struct DecodedReport {
-  LicenseName name;
-  ReportLines lines;
-};
-
 // The lines of a decoded licence's report, up to the auto-save line. Built whole before any
 // goes into the pane, so the pane never shows half a report.
-std::optional<DecodedReport> Report(const std::wstring& licenseName, const LicenceTools& tools) {
+std::optional<ToolsReport> Report(const std::wstring& licenseName, const LicenceTools& tools) {
   const CommandResult info =
-      RunCommand(LicenseInfoCommand(tools.workingFolder, licenseName), tools.limits, tools.workingFolder);
+      RunCommand(LicenseInfoCommand(tools.workingFolder, tools.LicenceFolder(), licenseName), tools.limits,
+                 tools.LicenceFolder());
   // Both commands must do their part: a name listed is no report without its information.
   if (info.end != CommandEnd::Finished || !GivesRegistrationInfo(info.output)) return std::nullopt;
   const LicenseName parts = SplitLicenseName(licenseName);
-  return DecodedReport{parts, ReportLines{std::wstring(kCrLf), PinLine(GroupPin(parts.pin)),
-                                          RegistrationNumberLine(parts.registrationNumber),
-                                          std::wstring(kCrLf), info.output, L""}};
+  return ToolsReport{parts, ReportLines{std::wstring(kCrLf), PinLine(GroupPin(parts.pin)),
+                                        RegistrationNumberLine(parts.registrationNumber), std::wstring(kCrLf),
+                                        info.output, L""}};
 }
 
-std::optional<DecodedReport> Decode(const std::wstring& licencePath, const LicenceTools& tools) {
-  const LicenceCopy copy(licencePath, tools.workingFolder);
+}  // namespace
+
+std::optional<ToolsReport> ReadWithTools(const std::wstring& licencePath, const LicenceTools& tools) {
+  const LicenceCopy copy(licencePath, tools.LicenceFolder());
   if (!copy.Made()) return std::nullopt;
   const std::optional<std::wstring> name = ListedLicenseName(tools);
   if (!name) return std::nullopt;
   return Report(*name, tools);
 }
 
-}  // namespace
-
-std::optional<LicenseName> DecodeInto(ReportPane& pane, const std::wstring& licencePath,
-                                      const std::wstring& reportPath, LicenceHost& host,
-                                      const LicenceTools& tools) {
-  const std::optional<DecodedReport> report = Decode(licencePath, tools);
+void ShowReport(ReportPane& pane, const std::wstring& licencePath, const std::optional<ToolsReport>& report,
+                const std::wstring& reportPath, LicenceHost& host) {
   // Cleared after the decode: an Open handled during the message processing put its legend there.
   pane.Clear();
   if (!report) {
     pane.AppendLine(DecodingErrorText(FileNameOf(licencePath), settings::kContactEmail));
-    return std::nullopt;
+    return;
   }
   for (const std::wstring& line : report->lines) pane.AppendLine(line);
   host.ReportComplete();
@@ -70,6 +64,14 @@ std::optional<LicenseName> DecodeInto(ReportPane& pane, const std::wstring& lice
     pane.Save(reportPath);
     pane.AppendLine(AutoSaveLine(reportPath));
   }
+}
+
+std::optional<LicenseName> DecodeInto(ReportPane& pane, const std::wstring& licencePath,
+                                      const std::wstring& reportPath, LicenceHost& host,
+                                      const LicenceTools& tools) {
+  const std::optional<ToolsReport> report = ReadWithTools(licencePath, tools);
+  ShowReport(pane, licencePath, report, reportPath, host);
+  if (!report) return std::nullopt;
   return report->name;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "actions/LicenceHost.h"
 #include "actions/ReportPane.h"
@@ -12,6 +13,22 @@ namespace orv {
 // into the host's pane, auto-saving it next to the licence when the host asks. Returns
 // whether the tools read it. With no licence chosen it does nothing.
 bool DecodeLicense(LicenceHost& host, const LicenceTools& tools);
+
+// What the tools gave for one licence, read without touching any window: the PIN and
+// number and the report's lines up to the auto-save line. Nothing when the copy cannot be
+// made alone in its folder, when `license list` gives no name, or when `license info` is cut
+// short or gives no registration information. The tools run with the licence folder as their
+// current directory. Safe on a worker thread when each thread has a licence folder of its own.
+struct ToolsReport {
+  LicenseName name;
+  std::vector<std::wstring> lines;
+};
+std::optional<ToolsReport> ReadWithTools(const std::wstring& licencePath, const LicenceTools& tools);
+
+// A read licence's report into `pane` (cleared first), saved to `reportPath` unless that is
+// empty; the decoding error text when there is no report. The host hears ReportComplete.
+void ShowReport(ReportPane& pane, const std::wstring& licencePath, const std::optional<ToolsReport>& report,
+                const std::wstring& reportPath, LicenceHost& host);
 
 // One licence's report, into `pane` (cleared first), saved to `reportPath` unless that is
 // empty; the host hears ReportComplete. A decode that gives no licence name or no

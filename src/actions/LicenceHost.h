@@ -12,6 +12,12 @@ namespace orv {
 struct LicenceTools {
   std::wstring workingFolder;
   CommandLimits limits = {};
+  // The folder the licence copy goes into and `--path` names (ending with "\"); the working
+  // folder itself when empty. A worker of a run of several has a sub-folder of its own.
+  std::wstring licenceFolder = {};
+  // How many licences of a run of several the tools may read at once.
+  unsigned workers = 1;
+  const std::wstring& LicenceFolder() const { return licenceFolder.empty() ? workingFolder : licenceFolder; }
 };
 
 // What the decode path needs from whoever shows its reports: the main window (TfMain), the

@@ -1,7 +1,12 @@
 #include "actions/LicenceRun.h"
 
+#include <memory>
+
 #include "actions/DecodeLicense.h"
+#include "actions/ParallelReads.h"
+#include "core/Error.h"
 #include "core/Paths.h"
+#include "system/Win32Error.h"
 
 namespace orv {
 namespace {
@@ -24,19 +29,45 @@ class SectionPane : public ReportPane {
   std::wstring text_;
 };
 
+// Where the tools' reading of each licence comes from: read here and now on one worker, or
+// taken from the workers of a run of several.
+class Reader {
+ public:
+  Reader(const std::vector<std::wstring>& paths, const LicenceTools& tools) : tools_(tools) {
+    const unsigned workers = std::min<size_t>(tools.workers, paths.size());
+    if (workers > 1) parallel_ = std::make_unique<ParallelReads>(paths, tools, workers);
+  }
+  std::optional<ToolsReport> Read(size_t index, const std::wstring& path) {
+    return parallel_ ? parallel_->Take(index) : ReadWithTools(path, tools_);
+  }
+
+ private:
+  const LicenceTools& tools_;
+  std::unique_ptr<ParallelReads> parallel_;
+};
+
 // `written`: the report files this run saved so far; a report never replaces one of them.
-// `onlyNamesLater`: the report files later licences can take no other way.
-BatchEntry DecodeOne(const std::wstring& path, bool autoSave, std::vector<std::wstring>& written,
-                     const std::vector<std::wstring>& onlyNamesLater, LicenceHost& host, const LicenceTools& tools) {
-  BatchEntry entry{FileNameOf(path), std::nullopt};
+// `onlyNamesLater`: the report files later licences can take no other way. Both are kept on
+// the caller's thread in run order, so the workers change no report's name.
+OverviewEntry DecodeOne(const std::wstring& path, size_t index, Reader& reader, bool autoSave,
+                        std::vector<std::wstring>& written, const std::vector<std::wstring>& onlyNamesLater,
+                        LicenceHost& host) {
+  OverviewEntry entry;
+  entry.path = path;
   host.Decoding(path);
   SectionPane section(host.Pane());
   host.ProcessMessages();
-  const std::wstring reportPath = autoSave ? RunReportFilePath(path, written, onlyNamesLater) : std::wstring();
+  const std::wstring reportPath =
+      autoSave ? RunReportFilePath(path, written, onlyNamesLater) : std::wstring();
   try {
-    entry.decoded = DecodeInto(section, path, reportPath, host, tools);
+    const std::optional<ToolsReport> report = reader.Read(index, path);
+    if (report) entry.decoded = report->name;
+    ShowReport(section, path, report, reportPath, host);
+    if (report) entry.reportPath = reportPath;
   } catch (...) {
-    entry.decoded.reset();
+    // Read but not saved: the overview gives the PIN and number with the save's error. An
+    // error of the reading itself leaves the licence undecoded.
+    entry.saveError = WithClosingDot(ErrorMessage(std::current_exception()));
     host.LicenceFailed(std::current_exception());
   }
   if (!entry.decoded || !autoSave) return entry;
@@ -44,7 +75,7 @@ BatchEntry DecodeOne(const std::wstring& path, bool autoSave, std::vector<std::w
     entry.decoded.reset();
     entry.failure =
         ReportNamesTakenText(FileNameOf(ReportFilePath(path)), FileNameOf(SecondReportFilePath(path)));
-  } else {
+  } else if (entry.saveError.empty()) {
     written.push_back(reportPath);
   }
   return entry;
@@ -52,9 +83,13 @@ BatchEntry DecodeOne(const std::wstring& path, bool autoSave, std::vector<std::w
 
 }  // namespace
 
-std::vector<BatchEntry> DecodeLicenceBatch(const std::vector<LicenceItem>& items, bool autoSave,
-                                           LicenceHost& host, const LicenceTools& tools) {
-  std::vector<BatchEntry> entries;
+std::vector<OverviewEntry> DecodeLicenceBatch(const std::vector<LicenceItem>& items, bool autoSave,
+                                              LicenceHost& host, const LicenceTools& tools) {
+  std::vector<std::wstring> paths;
+  for (const LicenceItem& item : items)
+    if (item.IsLicence()) paths.push_back(item.path);
+  Reader reader(paths, tools);
+  std::vector<OverviewEntry> entries;
   std::vector<std::wstring> written;
   for (size_t i = 0; i < items.size(); ++i) {
     const LicenceItem& item = items[i];
@@ -66,17 +101,21 @@ std::vector<BatchEntry> DecodeLicenceBatch(const std::vector<LicenceItem>& items
       std::vector<std::wstring> onlyNamesLater;
       for (size_t later = i + 1; later < items.size(); ++later)
         if (items[later].IsLicence()) onlyNamesLater.push_back(OnlyReportFilePath(items[later].path));
-      entries.push_back(DecodeOne(item.path, autoSave, written, onlyNamesLater, host, tools));
+      entries.push_back(
+          DecodeOne(item.path, entries.size(), reader, autoSave, written, onlyNamesLater, host));
     }
   }
+  MarkRepeats(entries);
   return entries;
 }
 
-void RunLicences(const std::vector<LicenceItem>& items, LicenceHost& host, const LicenceTools& tools) {
-  if (items.size() == 1 && items.front().IsLicence()) {
+std::vector<OverviewEntry> RunLicences(const std::vector<LicenceItem>& items, LicenceHost& host,
+                                       const LicenceTools& tools,
+                                       const std::vector<UnreadableFolder>& unreadable) {
+  if (items.size() == 1 && items.front().IsLicence() && unreadable.empty()) {
     host.Choose(items.front().path);
     DecodeLicense(host, tools);
-    return;
+    return {};
   }
   const bool autoSave = host.AutoSave();
   // The buttons as "Open" leaves them; the path label then follows the run.
@@ -88,8 +127,10 @@ void RunLicences(const std::vector<LicenceItem>& items, LicenceHost& host, const
   ReportPane& pane = host.Pane();
   pane.Clear();
   host.ProcessMessages();
-  const std::vector<BatchEntry> entries = DecodeLicenceBatch(items, autoSave, host, tools);
-  if (entries.size() > 1) pane.AppendLine(OverviewText(entries));
+  const std::vector<OverviewEntry> entries = DecodeLicenceBatch(items, autoSave, host, tools);
+  if (items.empty()) pane.AppendLine(kNoLicenceFound);
+  if (entries.size() > 1 || !unreadable.empty()) pane.AppendLine(RunOverviewText(entries, unreadable));
+  return entries;
 }
 
 }  // namespace orv

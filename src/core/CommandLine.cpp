@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "Text.h"
+#include "Usage.h"
 
 namespace orv {
 namespace {
@@ -60,8 +61,15 @@ StartRequest ParseStartRequest(const std::vector<std::wstring>& arguments) {
     request.report = true;
     first = 1;
   }
+  request.usage = AsksForUsage(arguments);
   for (std::size_t i = first; i < arguments.size(); ++i)
     if (!arguments[i].empty()) request.paths.push_back(arguments[i]);
+  if (request.report) {
+    ReportOptions options = SplitReportOptions(request.paths);
+    request.paths = std::move(options.paths);
+    request.csv = std::move(options.csv);
+    request.csvWithoutFile = options.csvWithoutFile;
+  }
   return request;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,11 @@ std::vector<std::wstring> CommandLineArguments(std::wstring_view commandLine);
 // What a start asks for: files to open in the window, or a report without it.
 struct StartRequest {
   bool report = false;              // "/report" first, in any case
+  bool usage = false;               // "/?" first: the usage text and nothing else
   std::vector<std::wstring> paths;  // empty arguments left out
+  // A report's "/csv FILE" (taken out of its paths), or "/csv" with no file after it.
+  std::optional<std::wstring> csv;
+  bool csvWithoutFile = false;
 };
 StartRequest ParseStartRequest(const std::vector<std::wstring>& arguments);
 

@@ -50,13 +50,22 @@ std::wstring RingPrefix(std::wstring_view workingFolder) {
 }
 
 std::wstring LicenseListCommand(std::wstring_view workingFolder) {
-  return RingPrefix(workingFolder) + L"license list --path " + QuoteArgument(workingFolder) +
-         L" --send-statistics false";
+  return LicenseListCommand(workingFolder, workingFolder);
 }
 
 std::wstring LicenseInfoCommand(std::wstring_view workingFolder, std::wstring_view licenseName) {
+  return LicenseInfoCommand(workingFolder, workingFolder, licenseName);
+}
+
+std::wstring LicenseListCommand(std::wstring_view workingFolder, std::wstring_view licenceFolder) {
+  return RingPrefix(workingFolder) + L"license list --path " + QuoteArgument(licenceFolder) +
+         L" --send-statistics false";
+}
+
+std::wstring LicenseInfoCommand(std::wstring_view workingFolder, std::wstring_view licenceFolder,
+                                std::wstring_view licenseName) {
   return RingPrefix(workingFolder) + L"license info --name " + QuoteArgument(licenseName) +
-         L" --path " + QuoteArgument(workingFolder) + L" --send-statistics false";
+         L" --path " + QuoteArgument(licenceFolder) + L" --send-statistics false";
 }
 
 std::wstring RingVersionCommand(std::wstring_view workingFolder) {

@@ -15,6 +15,10 @@ std::wstring QuoteArgument(std::wstring_view argument);
 std::wstring RingPrefix(std::wstring_view workingFolder);
 std::wstring LicenseListCommand(std::wstring_view workingFolder);
 std::wstring LicenseInfoCommand(std::wstring_view workingFolder, std::wstring_view licenseName);
+// The same with `--path` naming another folder than the working folder (a worker's own).
+std::wstring LicenseListCommand(std::wstring_view workingFolder, std::wstring_view licenceFolder);
+std::wstring LicenseInfoCommand(std::wstring_view workingFolder, std::wstring_view licenceFolder,
+                                std::wstring_view licenseName);
 std::wstring RingVersionCommand(std::wstring_view workingFolder);
 std::wstring RingHelpCommand(std::wstring_view workingFolder);
 std::wstring JavaVersionCommand(std::wstring_view workingFolder);

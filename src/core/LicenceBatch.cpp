@@ -31,20 +31,6 @@ std::vector<std::wstring> LicenceFilesInOrder(std::vector<std::wstring> names) {
   return names;
 }
 
-std::wstring OverviewLine(const BatchEntry& entry) {
-  if (!entry.decoded && !entry.failure.empty()) return L"   " + entry.fileName + L" - " + entry.failure;
-  if (!entry.decoded) return L"   " + entry.fileName + L" - не декодирован";
-  return L"   " + entry.fileName + L" - PIN-код " + GroupPin(entry.decoded->pin) +
-         L", регистрационный номер " + entry.decoded->registrationNumber;
-}
-
-std::wstring OverviewText(const std::vector<BatchEntry>& entries) {
-  std::wstring text =
-      std::wstring(kCrLf) + L"Итог по файлам лицензий (" + std::to_wstring(entries.size()) + L"):";
-  for (const BatchEntry& entry : entries) text += std::wstring(kCrLf) + OverviewLine(entry);
-  return text;
-}
-
 std::wstring ReportNamesTakenText(std::wstring_view firstName, std::wstring_view secondName) {
   if (EqualsIgnoringCase(firstName, secondName))
     return L"отчёт не сохранён: файл " + std::wstring(firstName) + L" уже занят отчётом другой лицензии";

@@ -1,10 +1,7 @@
 #pragma once
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/ToolOutput.h"
 
 namespace orv {
 
@@ -23,21 +20,8 @@ struct LicenceItem {
 // Said for a path that is refused unopened.
 std::wstring RefusedPathText(std::wstring_view path);
 
-// What one licence of a run of several gave: its PIN and number, or nothing when the tools
-// could not read it (or its report could not be saved), with the reason when it is not the
-// tools'.
-struct BatchEntry {
-  std::wstring fileName;
-  std::optional<LicenseName> decoded;
-  std::wstring failure = {};
-};
-
 // The failure of a licence whose report files were both written by earlier licences of the run.
 std::wstring ReportNamesTakenText(std::wstring_view firstName, std::wstring_view secondName);
-
-// The overview after several licences: a heading and one line per licence.
-std::wstring OverviewLine(const BatchEntry& entry);
-std::wstring OverviewText(const std::vector<BatchEntry>& entries);
 
 // Said in the pane for a folder that holds no licence.
 std::wstring NoLicenceInFolderText(std::wstring_view folder);

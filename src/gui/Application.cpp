@@ -19,18 +19,6 @@ std::wstring ApplicationTitle(const std::wstring& exePath) {
   return name;
 }
 
-std::wstring ErrorMessage(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const Exception& e) {
-    return e.Message();
-  } catch (const std::exception& e) {
-    return AnsiToWide(e.what());
-  } catch (...) {
-    return L"Unknown error";
-  }
-}
-
 Application& App() {
   static Application application;
   return application;

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "system/Win32Error.h"  // ErrorMessage
+
 namespace orv {
 
 class Form;
@@ -80,7 +82,5 @@ Application& App();
 // The application title for an executable path.
 std::wstring ApplicationTitle(const std::wstring& exePath);
 
-// The text of an error, for the boxes: the message of our errors, what() of others.
-std::wstring ErrorMessage(const std::exception_ptr& error);
 
 }  // namespace orv

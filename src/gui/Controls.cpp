@@ -67,17 +67,7 @@ HWND Control::CreateStandard(const wchar_t* className, const std::wstring& text,
 
 // ---- Button, CheckBox, Label
 
-void Button::Create(HWND parent, int id) {
-  CreateStandard(L"BUTTON", row_.text, CommonStyle() | BS_PUSHBUTTON, 0, parent, id);
-}
-
-void Button::OnCommand(WORD code) {
-  if (code == BN_CLICKED && onClick) onClick();
-}
-
-void CheckBox::Create(HWND parent, int id) {
-  CreateStandard(L"BUTTON", row_.text, CommonStyle() | BS_AUTOCHECKBOX, 0, parent, id);
-  SetChecked(row_.checked);
+void Control::AddHint(HWND parent) {
   if (!row_.hint) return;
   tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0,
                              0, 0, GetAncestor(parent, GA_ROOT), nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -90,9 +80,28 @@ void CheckBox::Create(HWND parent, int id) {
   SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-void CheckBox::Arranged(int /*dpi*/) {
+void Control::HintFollowsFont() {
   if (tooltip_) SendMessageW(tooltip_, WM_SETFONT, SendMessageW(Handle(), WM_GETFONT, 0, 0), FALSE);
 }
+
+void Button::Create(HWND parent, int id) {
+  CreateStandard(L"BUTTON", row_.text, CommonStyle() | BS_PUSHBUTTON, 0, parent, id);
+  AddHint(parent);
+}
+
+void Button::Arranged(int /*dpi*/) { HintFollowsFont(); }
+
+void Button::OnCommand(WORD code) {
+  if (code == BN_CLICKED && onClick) onClick();
+}
+
+void CheckBox::Create(HWND parent, int id) {
+  CreateStandard(L"BUTTON", row_.text, CommonStyle() | BS_AUTOCHECKBOX, 0, parent, id);
+  SetChecked(row_.checked);
+  AddHint(parent);
+}
+
+void CheckBox::Arranged(int /*dpi*/) { HintFollowsFont(); }
 
 bool CheckBox::Checked() const { return SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 void CheckBox::SetChecked(bool checked) {

@@ -41,16 +41,24 @@ protected:
   HWND CreateStandard(const wchar_t* className, const std::wstring& text, DWORD style, DWORD exStyle,
                       HWND parent, int id);
   DWORD CommonStyle() const;
+  // The row's hint, when it has one, as a tooltip shown while the mouse rests on the control.
+  void AddHint(HWND parent);
+  // The tooltip takes the control's font (again after a DPI change).
+  void HintFollowsFont();
 
   Form& form_;
   ControlRow row_;
   int id_ = 0;
+
+private:
+  HWND tooltip_ = nullptr;
 };
 
 class Button : public Control {
 public:
   using Control::Control;
   void Create(HWND parent, int id) override;
+  void Arranged(int dpi) override;
   void OnCommand(WORD code) override;
   std::function<void()> onClick;
 };
@@ -62,9 +70,6 @@ public:
   void Arranged(int dpi) override;
   bool Checked() const;
   void SetChecked(bool checked);
-
-private:
-  HWND tooltip_ = nullptr;
 };
 
 class Label : public Control {

@@ -5,6 +5,7 @@
 #include "core/CommandLine.h"
 #include "core/HandOver.h"
 #include "core/Paths.h"
+#include "system/ThisComputer.h"
 
 namespace orv {
 namespace {
@@ -38,7 +39,7 @@ std::vector<LicenceItem> ExpandLicencePaths(const std::vector<std::wstring>& pat
       items.push_back({path});
       continue;
     }
-    const std::vector<std::wstring> licences = LicenceFilesInOrder(FileNamesIn(path));
+    const std::vector<std::wstring> licences = LicenceFileNamesAsExplorer(FileNamesIn(path));
     if (licences.empty()) items.push_back({path, true});
     for (const std::wstring& name : licences) items.push_back({WithTrailingBackslash(path) + name});
   }

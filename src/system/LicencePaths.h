@@ -12,8 +12,8 @@ namespace orv {
 std::vector<std::wstring> StartArguments();
 
 // Each path as a run takes it: one that is no plain full path (IsPlainFullPath) is marked
-// refused and not touched; a folder gives its licence files in name order, or itself marked
-// empty; anything else is taken as a licence file, existing or not.
+// refused and not touched; a folder gives its licence files in Explorer's order, or itself
+// marked empty; anything else is taken as a licence file, existing or not.
 std::vector<LicenceItem> ExpandLicencePaths(const std::vector<std::wstring>& paths);
 
 }  // namespace orv

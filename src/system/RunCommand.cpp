@@ -159,6 +159,14 @@ class PipeReader {
   char chunk_[256];
 };
 
+// Commands may run on several threads at once. A pipe's write end is inheritable, so it is
+// made, handed to its child and closed again under this lock: no other command's child can
+// inherit it and hold that pipe open after its own tool has finished.
+std::mutex& StartLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 // The jobs of the commands that run now, for EndCommands on another thread.
 struct Running {
   std::mutex guard;
@@ -189,8 +197,7 @@ bool Leave(HANDLE job) {
 void WaitUntilEmpty(HANDLE job) {
   JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
   for (int i = 0; i < 250; ++i) {
-    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info,
-                                   nullptr) ||
+    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info, nullptr) ||
         info.ActiveProcesses == 0)
       return;
     Sleep(20);
@@ -222,12 +229,14 @@ void EndCommands() {
 
 CommandResult RunCommand(const std::wstring& commandLine, const CommandLimits& limits,
                          const std::wstring& currentFolder) {
-  Handle readEnd, writeEnd;
-  if (!MakePipe(readEnd, writeEnd)) return {L"", CommandEnd::NotStarted};
-  Handle job(MakeKillOnCloseJob()), process;
+  Handle readEnd, job(MakeKillOnCloseJob()), process;
   if (!Enter(job.h)) return {L"", CommandEnd::NotStarted};
-  const bool started = Start(commandLine, currentFolder, writeEnd.h, job.h, process);
-  writeEnd.Close();
+  bool started = false;
+  {
+    const std::lock_guard<std::mutex> starting(StartLock());
+    Handle writeEnd;
+    started = MakePipe(readEnd, writeEnd) && Start(commandLine, currentFolder, writeEnd.h, job.h, process);
+  }
   if (!started) {
     Leave(job.h);
     return {L"", CommandEnd::NotStarted};

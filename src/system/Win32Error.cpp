@@ -1,8 +1,21 @@
 #include "system/Win32Error.h"
 
 #include "core/Error.h"
+#include "system/Encoding.h"
 
 namespace orv {
+
+std::wstring ErrorMessage(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const Exception& e) {
+    return e.Message();
+  } catch (const std::exception& e) {
+    return AnsiToWide(e.what());
+  } catch (...) {
+    return L"Unknown error";
+  }
+}
 
 std::wstring SystemErrorMessage(DWORD code) {
   wchar_t* buffer = nullptr;

@@ -37,6 +37,11 @@ TEST(RingCommands, WithoutBlanksTheLinesAreTheDocumentedOnes) {
             prefix + L"license list --path C:\\Temp\\tmp-1voro\\ --send-statistics false");
   EXPECT_EQ(LicenseInfoCommand(wf, L"123-456"),
             prefix + L"license info --name 123-456 --path C:\\Temp\\tmp-1voro\\ --send-statistics false");
+  // A worker of a run of several: only --path names its own folder.
+  EXPECT_EQ(LicenseListCommand(wf, wf + L"w2\\"),
+            prefix + L"license list --path C:\\Temp\\tmp-1voro\\w2\\ --send-statistics false");
+  EXPECT_EQ(LicenseInfoCommand(wf, wf + L"w2\\", L"123-456"),
+            prefix + L"license info --name 123-456 --path C:\\Temp\\tmp-1voro\\w2\\ --send-statistics false");
   EXPECT_EQ(RingVersionCommand(wf), prefix + L"--version");
   EXPECT_EQ(RingHelpCommand(wf), prefix + L"help");
   EXPECT_EQ(JavaVersionCommand(wf), L"C:\\Temp\\tmp-1voro\\java\\bin\\java.exe -version");

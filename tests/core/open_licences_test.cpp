@@ -5,6 +5,7 @@
 #include "core/CommandLine.h"
 #include "core/HandOver.h"
 #include "core/LicenceBatch.h"
+#include "core/RunOverview.h"
 
 using namespace orv;
 
@@ -76,12 +77,13 @@ TEST(LicenceBatch, AFolderGivesItsLicenceFilesInNameOrderIgnoringCase) {
 }
 
 TEST(LicenceBatch, OverviewHasALinePerLicence) {
-  const std::vector<BatchEntry> entries = {
-      {L"shop.lic", LicenseName{L"123456789012345", L"8100123456"}},
-      {L"broken.lic", std::nullopt},
-      {L"short.lic", LicenseName{L"", L"77"}},
-  };
-  EXPECT_EQ(OverviewText(entries),
+  std::vector<OverviewEntry> entries(3);
+  entries[0].path = L"C:\\L\\shop.lic";
+  entries[0].decoded = LicenseName{L"123456789012345", L"8100123456"};
+  entries[1].path = L"C:\\L\\broken.lic";
+  entries[2].path = L"C:\\L\\short.lic";
+  entries[2].decoded = LicenseName{L"", L"77"};
+  EXPECT_EQ(RunOverviewText(entries, {}),
             L"\r\nИтог по файлам лицензий (3):\r\n"
             L"   shop.lic - PIN-код 123-456-789-012-345, регистрационный номер 8100123456\r\n"
             L"   broken.lic - не декодирован\r\n"

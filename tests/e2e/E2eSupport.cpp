@@ -53,7 +53,8 @@ MainWindow::MainWindow(HWND main)
       pathLabel(ChildById(main, 1010)),
       pane(ChildById(main, 1011)),
       version(ChildById(main, test::kLabel2Id)),
-      credit(ChildById(main, test::kLinkLabel1Id)) {}
+      credit(ChildById(main, test::kLinkLabel1Id)),
+      findLicenses(ChildById(main, 1015)) {}
 
 Ending WaitEnding(Program& program, const wchar_t* windowClass, Millis limit) {
   Ending ending;

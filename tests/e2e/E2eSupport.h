@@ -36,7 +36,7 @@ struct Machine {
 // The main window and its controls (IDs follow the layout's rows).
 struct MainWindow {
   explicit MainWindow(HWND window);
-  HWND window, open, decode, autoSave, save, about, pathLabel, pane, version, credit;
+  HWND window, open, decode, autoSave, save, about, pathLabel, pane, version, credit, findLicenses;
 };
 
 // Waits for the program to end, noting whether it ever showed a window (of that class).

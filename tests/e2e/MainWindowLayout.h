@@ -29,6 +29,7 @@ inline constexpr ExpectedControl kMainWindowLayout[] = {
   {1010, L"Label1",    L"Panel9", {9, 0, 454, 28},    {14, 0, 680, 42}},
   {1011, L"Memo1",     L"fMain",  {0, 65, 472, 397},  {0, 98, 708, 595}},
   {1012, L"Panel1",    L"fMain",  {0, 462, 472, 15},  {0, 693, 708, 23}},
+  {1015, L"Button5",   L"Panel2", {89, 9, 112, 25},   {134, 14, 168, 38}},  // added last: "FindLicenses"
 };
 // clang-format on
 

@@ -75,9 +75,10 @@ TEST(DecodePath, AMissingPathBeforeALicenceBreaksNothing) {
   ASSERT_NE(window, nullptr);
   const MainWindow main(window);
   const std::wstring pane = WaitPane(main, HoldsOverview);
-  EXPECT_NE(
-      Utf8(pane).find(Utf8(L"   shop.lic - PIN-код 123-456-789-012-345, регистрационный номер 8100123456")),
-      std::string::npos)
+  // Full paths: the run's paths lie in more than one folder.
+  EXPECT_NE(Utf8(pane).find(
+                Utf8(L"   " + shop + L" - PIN-код 123-456-789-012-345, регистрационный номер 8100123456")),
+            std::string::npos)
       << Utf8(pane);
   EXPECT_TRUE(test::Exists(machine.WorkingFolder() + L"\\java\\bin\\java.exe")) << "the tools stay in place";
   EXPECT_TRUE(test::Exists(machine.licences + L"\\shop_DECODE_INFO.txt"));

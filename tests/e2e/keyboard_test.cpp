@@ -34,6 +34,7 @@ TEST(Keyboard, TabEnterAndSpaceWorkTheWindowAsTheyWorkADialog) {
     HWND focus;
     const char* where;
   } round[] = {{{VK_TAB}, main.open, "Open"},
+               {{VK_TAB}, main.findLicenses, "FindLicenses"},
                {{VK_TAB}, main.about, "? (DecodeLicenseData and SaveResult are disabled)"},
                {{VK_TAB}, main.autoSave, "the check box"},
                {{VK_TAB}, main.pane, "the pane again"},
@@ -52,7 +53,7 @@ TEST(Keyboard, TabEnterAndSpaceWorkTheWindowAsTheyWorkADialog) {
   for (const WORD key : {WORD(VK_RETURN), WORD(VK_SPACE)}) {
     SCOPED_TRACE(key == VK_RETURN ? "Enter" : "Space");
     // Tab round to Open, wherever the focus came back to after the dialog.
-    for (int i = 0; i < 5 && !FocusAfter(main, {}, main.open); ++i) PressKeys(window, {VK_TAB});
+    for (int i = 0; i < 6 && !FocusAfter(main, {}, main.open); ++i) PressKeys(window, {VK_TAB});
     ASSERT_EQ(FocusOf(window), main.open);
     PressKeys(window, {key});
     const HWND dialog = WaitDialog(program.Pid(), nullptr, 10s);
@@ -64,7 +65,8 @@ TEST(Keyboard, TabEnterAndSpaceWorkTheWindowAsTheyWorkADialog) {
   }
   ASSERT_TRUE(WaitUntil([&] { return Enabled(main.decode); })) << "the licence was chosen";
 
-  // Now DecodeLicenseData is in the order; Enter on it decodes.
+  // Now DecodeLicenseData is in the order, after FindLicenses; Enter on it decodes.
+  ASSERT_TRUE(FocusAfter(main, {VK_TAB}, main.findLicenses));
   ASSERT_TRUE(FocusAfter(main, {VK_TAB}, main.decode));
   PressKeys(window, {VK_RETURN});
   const std::wstring report =

@@ -60,14 +60,14 @@ LONG FontHeight(HWND window) {
 }
 
 BOOL CALLBACK FindTooltip(HWND window, LPARAM found) {
-  if (e2e::ClassOf(window) == TOOLTIPS_CLASSW) *reinterpret_cast<HWND*>(found) = window;
+  if (e2e::ClassOf(window) == TOOLTIPS_CLASSW) reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
   return TRUE;
 }
 
-HWND ThreadTooltip() {
-  HWND tooltip = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), FindTooltip, reinterpret_cast<LPARAM>(&tooltip));
-  return tooltip;
+std::vector<HWND> ThreadTooltips() {
+  std::vector<HWND> tooltips;
+  EnumThreadWindows(GetCurrentThreadId(), FindTooltip, reinterpret_cast<LPARAM>(&tooltips));
+  return tooltips;
 }
 
 }  // namespace
@@ -111,6 +111,8 @@ TEST(MainWindow, StartsAsItsTableSaysAndShowsTheLegend) {
   EXPECT_FALSE(form.Button4.Enabled());
   EXPECT_TRUE(form.Button2.Enabled());
   EXPECT_TRUE(form.Button3.Enabled());
+  EXPECT_TRUE(form.Button5.Enabled());
+  EXPECT_EQ(e2e::Text(form.Button5.Handle()), L"FindLicenses");
   EXPECT_TRUE(form.CheckBox1.Checked());
   EXPECT_EQ(form.Label1.Caption(), L"");
 }
@@ -129,18 +131,19 @@ TEST(MainWindow, TabFollowsTheTableOrderSkippingDisabledButtons) {
     }
     return seen;
   };
-  EXPECT_EQ(tabs(4), (std::vector<HWND>{form.Button2.Handle(), form.Button3.Handle(), form.CheckBox1.Handle(),
-                                        form.Memo1.Handle()}));
+  EXPECT_EQ(tabs(5), (std::vector<HWND>{form.Button2.Handle(), form.Button5.Handle(), form.Button3.Handle(),
+                                        form.CheckBox1.Handle(), form.Memo1.Handle()}));
   form.Button1.SetEnabled(true);
   form.Button4.SetEnabled(true);
-  EXPECT_EQ(tabs(6), (std::vector<HWND>{form.Button2.Handle(), form.Button1.Handle(), form.Button4.Handle(),
-                                        form.Button3.Handle(), form.CheckBox1.Handle(), form.Memo1.Handle()}));
+  EXPECT_EQ(tabs(7), (std::vector<HWND>{form.Button2.Handle(), form.Button5.Handle(), form.Button1.Handle(),
+                                        form.Button4.Handle(), form.Button3.Handle(), form.CheckBox1.Handle(),
+                                        form.Memo1.Handle()}));
   form.FocusNext(true);
   EXPECT_EQ(GetFocus(), form.CheckBox1.Handle()) << "Shift+Tab goes back";
   EXPECT_EQ(Utf8(form.Memo1.Text()), Utf8(LoadTextResource(L"MANUAL") + L"\r\n")) << "Tab never reaches the pane's text";
 }
 
-TEST(MainWindow, TheCreditLinkHandsItsTargetToTheHandlerAndTheHintIsOnTheBox) {
+TEST(MainWindow, TheCreditLinkHandsItsTargetToTheHandlerAndTheHintsAreOnTheBoxAndFindLicenses) {
   InitializeOnce();
   TfMain form{BaseLocations{}};
   form.Show();
@@ -164,18 +167,27 @@ TEST(MainWindow, TheCreditLinkHandsItsTargetToTheHandlerAndTheHintIsOnTheBox) {
   for (const wchar_t* tag : {L"<a>", L"</a>"}) shown.erase(shown.find(tag), std::wstring_view(tag).size());
   EXPECT_EQ(Utf8(form.LinkLabel1.PlainText()), Utf8(shown)) << "the link markup is not shown";
 
-  const HWND tooltip = ThreadTooltip();
-  ASSERT_NE(tooltip, nullptr);
-  wchar_t text[512] = L"";
-  TTTOOLINFOW tool{};
-  tool.cbSize = sizeof tool;
-  tool.hwnd = form.Panel2.Handle();
-  tool.uId = reinterpret_cast<UINT_PTR>(form.CheckBox1.Handle());
-  tool.lpszText = text;
-  SendMessageW(tooltip, TTM_GETTEXTW, 512, reinterpret_cast<LPARAM>(&tool));
-  EXPECT_EQ(Utf8(text),
+  const std::vector<HWND> tooltips = ThreadTooltips();
+  ASSERT_FALSE(tooltips.empty());
+  // The text of the tooltip that knows the control as its tool.
+  const auto hintOf = [&](HWND control) {
+    for (const HWND tooltip : tooltips) {
+      wchar_t text[512] = L"";
+      TTTOOLINFOW tool{};
+      tool.cbSize = sizeof tool;
+      tool.hwnd = form.Panel2.Handle();
+      tool.uId = reinterpret_cast<UINT_PTR>(control);
+      tool.lpszText = text;
+      SendMessageW(tooltip, TTM_GETTEXTW, 512, reinterpret_cast<LPARAM>(&tool));
+      if (text[0]) return Utf8(text);
+    }
+    return std::string();
+  };
+  EXPECT_EQ(hintOf(form.CheckBox1.Handle()),
             "Автоматическое сохранения информации из программной лицензии в тескстовый файл (*.txt) рядом с "
             "файлом программной лицензии (*.lic).");
+  EXPECT_EQ(hintOf(form.Button5.Handle()),
+            "Найти файлы лицензий этого компьютера там, где их ищет платформа 1С:Предприятие, и показать сводку");
 }
 
 TEST(SplashScreen, MatchesItsTable) {

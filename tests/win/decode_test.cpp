@@ -9,9 +9,9 @@
 #include "TestHost.h"
 #include "TestSupport.h"
 #include "actions/DecodeLicense.h"
+#include "actions/LicenceRun.h"
 #include "core/Error.h"
 #include "core/Paths.h"
-#include "actions/LicenceRun.h"
 #include "core/Report.h"
 #include "system/ToolsFolder.h"
 
@@ -23,11 +23,16 @@ namespace {
 // TEMP and ALLUSERSPROFILE of a scratch machine, with the tools deployed into TEMP\tmp-1voro.
 struct Machine {
   explicit Machine(const std::wstring& tempName = L"Temp", bool tools = true)
-      : temp(root / tempName), allUsers(root / L"ProgramData"), licences(root / L"Licences"),
-        tempEnv(L"TEMP", temp.c_str()), allUsersEnv(L"ALLUSERSPROFILE", allUsers.c_str()) {
+      : temp(root / tempName),
+        allUsers(root / L"ProgramData"),
+        licences(root / L"Licences"),
+        tempEnv(L"TEMP", temp.c_str()),
+        allUsersEnv(L"ALLUSERSPROFILE", allUsers.c_str()) {
     MakeFolders(licences);
-    if (tools) InstallStandinTools(WorkingFolder(), allUsers);
-    else MakeFolders(WorkingFolder());
+    if (tools)
+      InstallStandinTools(WorkingFolder(), allUsers);
+    else
+      MakeFolders(WorkingFolder());
   }
   std::wstring WorkingFolder() const {
     std::wstring t = temp;
@@ -78,8 +83,8 @@ std::vector<std::wstring> FilesAtTop(const std::wstring& folder) {
 }
 
 std::wstring Report(const std::wstring& groupedPin, const std::wstring& number, const std::wstring& info) {
-  return L"\r\n\r\n" + PinLine(groupedPin) + L"\r\n" + RegistrationNumberLine(number) + L"\r\n\r\n\r\n" + info +
-         L"\r\n\r\n";
+  return L"\r\n\r\n" + PinLine(groupedPin) + L"\r\n" + RegistrationNumberLine(number) + L"\r\n\r\n\r\n" +
+         info + L"\r\n\r\n";
 }
 
 const std::wstring kShopInfo = ShopInfo();
@@ -115,11 +120,12 @@ TEST(DecodeLicense, GoodSamplesGiveTheExactReportAndItsAutoSavedFile) {
     const DecodeRun run(machine, licence, true);
 
     const std::wstring pane = run.pane.Text();
-    const std::wstring reportPath = machine.licences + L"\\" + c.sample.substr(0, c.sample.find(L'.')) +
-                                    L"_DECODE_INFO.txt";
+    const std::wstring reportPath =
+        machine.licences + L"\\" + c.sample.substr(0, c.sample.find(L'.')) + L"_DECODE_INFO.txt";
     const std::wstring report = Report(c.grouped, c.number, c.info);
     EXPECT_EQ(Utf8(pane), Utf8(report + AutoSaveLine(reportPath) + L"\r\n"));
-    EXPECT_EQ(ReadBytes(reportPath), Cp1251(Utf8(report))) << "the file holds the report without the auto-save line";
+    EXPECT_EQ(ReadBytes(reportPath), Cp1251(Utf8(report)))
+        << "the file holds the report without the auto-save line";
     EXPECT_TRUE(run.succeeded);
     EXPECT_EQ(run.host.completed, 1) << "SaveResult is enabled after a successful decode";
     EXPECT_EQ(run.host.processed, 1);
@@ -159,7 +165,8 @@ TEST(DecodeLicense, EachDecodeSeesOnlyItsOwnLicenceWhateverWasLeftBefore) {
     } else {
       EXPECT_TRUE(run.succeeded);
       EXPECT_EQ(Utf8(pane.substr(0, pane.find(L"Регистрационная информация"))),
-                Utf8(L"\r\n\r\n" + PinLine(step.grouped) + L"\r\n" + RegistrationNumberLine(step.number) + L"\r\n\r\n\r\n"))
+                Utf8(L"\r\n\r\n" + PinLine(step.grouped) + L"\r\n" + RegistrationNumberLine(step.number) +
+                     L"\r\n\r\n\r\n"))
           << "the report is this licence's own";
       EXPECT_NE(pane.find(L"лицензии " + step.grouped.substr(0, 3)), std::wstring::npos) << Utf8(pane);
     }
@@ -202,12 +209,16 @@ TEST(DecodeLicense, NothingDecodedIsAFailureThatKeepsTheEarlierReportFile) {
        },
        {1s}},
       {"the list output passes the cap", [](Machine& m) { return m.AddLicence(L"shop.lic"); }, {10s, 20}},
-      {"only the info output passes the cap", [](Machine& m) { return m.AddLicence(L"shop.lic"); }, {10s, 200}},
+      {"only the info output passes the cap",
+       [](Machine& m) { return m.AddLicence(L"shop.lic"); },
+       {10s, 200}},
       {"the licence was deleted after Open", [](Machine& m) { return m.licences + L"\\gone.lic"; }, {}},
       {"license info fails: its name holds what the ANSI code page cannot carry",
        [](Machine& m) {
          const std::wstring path = m.licences + L"\\wide.lic";
-         WriteBytes(path, "orvandel-standin-licence/1\npin: 12\xE6\x97\xA5" "34\nnumber: 5\nOwner: x\n");
+         WriteBytes(path,
+                    "orvandel-standin-licence/1\npin: 12\xE6\x97\xA5"
+                    "34\nnumber: 5\nOwner: x\n");
          return path;
        },
        {}},
@@ -229,7 +240,8 @@ TEST(DecodeLicense, NothingDecodedIsAFailureThatKeepsTheEarlierReportFile) {
     SetEnvironmentVariableW(L"ORVANDEL_STANDIN_DELAY_MS", nullptr);
 
     EXPECT_FALSE(run.succeeded);
-    EXPECT_EQ(Utf8(run.pane.Text()), Utf8(DecodingErrorText(FileNameOf(licence), settings::kContactEmail) + L"\r\n"))
+    EXPECT_EQ(Utf8(run.pane.Text()),
+              Utf8(DecodingErrorText(FileNameOf(licence), settings::kContactEmail) + L"\r\n"))
         << "an empty licence name is the decoding error";
     EXPECT_EQ(run.host.completed, 0) << "SaveResult keeps its state";
     EXPECT_EQ(ReadBytes(reportPath), "the good report of an earlier run") << "no report file is written";
@@ -254,7 +266,8 @@ TEST(DecodeLicense, TheInputsAreReadAfterTheMessageProcessing) {
     host.autoSave = false;
   });
   EXPECT_TRUE(run.succeeded);
-  EXPECT_NE(run.pane.Text().find(PinLine(L"765-432-1")), std::wstring::npos) << "the licence chosen last is decoded";
+  EXPECT_NE(run.pane.Text().find(PinLine(L"765-432-1")), std::wstring::npos)
+      << "the licence chosen last is decoded";
   EXPECT_EQ(run.pane.Text().find(AutoSaveLine(L"")), std::wstring::npos) << "the box as it was last set";
   EXPECT_FALSE(Exists(machine.licences + L"\\seven_DECODE_INFO.txt"));
   EXPECT_FALSE(Exists(machine.licences + L"\\shop_DECODE_INFO.txt"));
@@ -289,8 +302,8 @@ TEST(DecodeLicense, PathsTheAnsiCodePageCannotWriteReachTheToolsInTheirShortForm
     Machine machine(c.tempName);
     const DecodeRun run(machine, machine.AddLicence(L"shop.lic", c.licenceName), true);
     const std::wstring reportPath = ReportFilePath(machine.licences + L"\\" + c.licenceName);
-    EXPECT_EQ(Utf8(run.pane.Text()),
-              Utf8(Report(L"123-456-789-012-345", L"8100123456", kShopInfo) + AutoSaveLine(reportPath) + L"\r\n"));
+    EXPECT_EQ(Utf8(run.pane.Text()), Utf8(Report(L"123-456-789-012-345", L"8100123456", kShopInfo) +
+                                          AutoSaveLine(reportPath) + L"\r\n"));
     EXPECT_TRUE(Exists(reportPath)) << "the report keeps the licence's own name";
   }
 }
@@ -300,9 +313,10 @@ TEST(DecodeLicense, LicenceNamesWithBlanksAndQuotesReachInfoUnchanged) {
   const std::wstring licence = machine.licences + L"\\quoted.lic";
   WriteBytes(licence, "orvandel-standin-licence/1\npin: 12 \"3\\\" 4\nnumber: 5 \\\\ 6\nOwner: quoted\n");
   const DecodeRun run(machine, licence, false);
-  EXPECT_EQ(Utf8(run.pane.Text()),
-            Utf8(Report(L"12 -\"3\\-\" 4", L"5 \\\\ 6",
-                        L"Регистрационная информация лицензии 12 \"3\\\" 4-5 \\\\ 6:\r\n  Owner: quoted\r\n")));
+  EXPECT_EQ(
+      Utf8(run.pane.Text()),
+      Utf8(Report(L"12 -\"3\\-\" 4", L"5 \\\\ 6",
+                  L"Регистрационная информация лицензии 12 \"3\\\" 4-5 \\\\ 6:\r\n  Owner: quoted\r\n")));
 }
 
 TEST(DecodeLicense, AReportThatCannotBeSavedRaisesTheCreateErrorAfterEnablingSave) {
@@ -318,12 +332,15 @@ TEST(DecodeLicense, AReportThatCannotBeSavedRaisesTheCreateErrorAfterEnablingSav
     DecodeLicense(host, machine.Tools());
     FAIL() << "the save must fail";
   } catch (const EFCreateError& e) {
-    EXPECT_EQ(Utf8(e.Message()).rfind("Cannot create file \"" + Utf8(machine.licences) + "\\seven_DECODE_INFO.txt\". ", 0), 0u)
+    EXPECT_EQ(Utf8(e.Message())
+                  .rfind("Cannot create file \"" + Utf8(machine.licences) + "\\seven_DECODE_INFO.txt\". ", 0),
+              0u)
         << Utf8(e.Message());
     EXPECT_GT(e.Message().size(), machine.licences.size() + 45) << "the system's reason follows";
   }
   EXPECT_EQ(enabled, 1) << "SaveResult stays enabled";
-  EXPECT_EQ(pane.Text().find(AutoSaveLine(L"")), std::wstring::npos) << "no auto-save line after a failed save";
+  EXPECT_EQ(pane.Text().find(AutoSaveLine(L"")), std::wstring::npos)
+      << "no auto-save line after a failed save";
   EXPECT_NE(pane.Text().find(L"7654321-800012345"), std::wstring::npos) << "the report stays in the pane";
 }
 
@@ -349,9 +366,11 @@ TEST(DecodeLicense, APathThatNamesNoLicenceFileFailsAloneAndLeavesTheTools) {
     SCOPED_TRACE(c.label);
     const DecodeRun bad(machine, c.path, true);
     EXPECT_FALSE(bad.succeeded);
-    EXPECT_EQ(Utf8(bad.pane.Text()), Utf8(DecodingErrorText(FileNameOf(c.path), settings::kContactEmail) + L"\r\n"));
+    EXPECT_EQ(Utf8(bad.pane.Text()),
+              Utf8(DecodingErrorText(FileNameOf(c.path), settings::kContactEmail) + L"\r\n"));
     for (const wchar_t* tools : {L"java\\bin\\java.exe", L"ring", L"license-tools"})
-      EXPECT_TRUE(Exists(machine.WorkingFolder() + tools)) << "the working folder's tools stay: " << Utf8(tools);
+      EXPECT_TRUE(Exists(machine.WorkingFolder() + tools))
+          << "the working folder's tools stay: " << Utf8(tools);
     const DecodeRun next(machine, shop, false);
     EXPECT_TRUE(next.succeeded) << "the next licence is decoded";
   }
@@ -362,7 +381,8 @@ TEST(DecodeLicense, ALeftoverCopyThatIsHeldOpenFailsTheNextDecodeInsteadOfLendin
   const std::wstring leftover = machine.WorkingFolder() + L"a-first.lic";
   CopyFileW(SourcePath(L"samples\\seven.lic").c_str(), leftover.c_str(), FALSE);
   // As a tool stopped by the limit still holds the copy of the decode before.
-  const HANDLE held = CreateFileW(leftover.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE held =
+      CreateFileW(leftover.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   const std::wstring shop = machine.AddLicence(L"shop.lic");
   {
@@ -403,29 +423,35 @@ TEST(LicenceRun, EachLicenceOfARunKeepsItsOwnReportFile) {
       {"a failed licence writes nothing, so the next takes the name",
        {{L"broken.lic", L"shop.lic", L""}, {L"seven.lic", L"shop.old.lic", L"shop_DECODE_INFO.txt"}}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    Machine machine;
-    std::vector<LicenceItem> items;
-    for (const Step& step : c.steps) items.push_back({machine.AddLicence(step.sample, step.as)});
-    TestHost host;
-    const std::vector<BatchEntry> entries = DecodeLicenceBatch(items, true, host, machine.Tools());
-    ASSERT_EQ(entries.size(), c.steps.size());
-    for (size_t i = 0; i < c.steps.size(); ++i) {
-      const Step& step = c.steps[i];
-      SCOPED_TRACE(Utf8(step.as));
-      EXPECT_EQ(entries[i].decoded.has_value(), !step.reportName.empty());
-      if (step.reportName.empty()) continue;
-      const std::string report = ReadBytes(machine.licences + L"\\" + step.reportName);
-      EXPECT_NE(report.find(Cp1251(Utf8(PinLine(GroupPin(entries[i].decoded->pin))))), std::string::npos)
-          << "the file holds this licence's own report";
+  // The names are chosen in run order on the caller's thread, however many workers read.
+  for (const unsigned workers : {1u, 2u})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.label);
+      SCOPED_TRACE(workers);
+      Machine machine;
+      std::vector<LicenceItem> items;
+      for (const Step& step : c.steps) items.push_back({machine.AddLicence(step.sample, step.as)});
+      TestHost host;
+      LicenceTools tools = machine.Tools();
+      tools.workers = workers;
+      const std::vector<OverviewEntry> entries = DecodeLicenceBatch(items, true, host, tools);
+      ASSERT_EQ(entries.size(), c.steps.size());
+      for (size_t i = 0; i < c.steps.size(); ++i) {
+        const Step& step = c.steps[i];
+        SCOPED_TRACE(Utf8(step.as));
+        EXPECT_EQ(entries[i].decoded.has_value(), !step.reportName.empty());
+        if (step.reportName.empty()) continue;
+        const std::string report = ReadBytes(machine.licences + L"\\" + step.reportName);
+        EXPECT_NE(report.find(Cp1251(Utf8(PinLine(GroupPin(entries[i].decoded->pin))))), std::string::npos)
+            << "the file holds this licence's own report";
+      }
+      if (c.steps.back().as == L"tiny.x") {
+        EXPECT_EQ(Utf8(OverviewLineOf(entries.back(), false)),
+                  Utf8(L"   tiny.x - отчёт не сохранён: файл tiny_DECODE_INFO.txt уже занят отчётом другой "
+                       L"лицензии"))
+            << "the overview says why";
+      }
     }
-    if (c.steps.back().as == L"tiny.x") {
-      EXPECT_EQ(Utf8(OverviewLine(entries.back())),
-                Utf8(L"   tiny.x - отчёт не сохранён: файл tiny_DECODE_INFO.txt уже занят отчётом другой лицензии"))
-          << "the overview says why";
-    }
-  }
 }
 
 TEST(ReportPane, AReportIsReplacedWholeOrNotAtAll) {
@@ -440,13 +466,15 @@ TEST(ReportPane, AReportIsReplacedWholeOrNotAtAll) {
   WriteBytes(path, "the earlier report");
   // Held by another program that lets nobody write it (a read-only file is no obstacle to
   // Wine's root user, so this stands for both).
-  const HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE held =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   try {
     pane.Save(path);
     ADD_FAILURE() << "a report that cannot be written is not replaced";
   } catch (const EFCreateError& e) {
-    EXPECT_EQ(Utf8(e.Message()).rfind("Cannot create file \"" + Utf8(path) + "\". ", 0), 0u) << Utf8(e.Message());
+    EXPECT_EQ(Utf8(e.Message()).rfind("Cannot create file \"" + Utf8(path) + "\". ", 0), 0u)
+        << Utf8(e.Message());
   }
   CloseHandle(held);
   EXPECT_EQ(ReadBytes(path), "the earlier report");

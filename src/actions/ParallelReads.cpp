@@ -1,0 +1,56 @@
+#include "actions/ParallelReads.h"
+
+#include <chrono>
+
+#include "system/Folders.h"
+#include "system/WindowsAlive.h"
+
+namespace orv {
+
+std::wstring WorkerFolder(const std::wstring& workingFolder, unsigned number) {
+  return workingFolder + L"w" + std::to_wstring(number) + L"\\";
+}
+
+ParallelReads::ParallelReads(std::vector<std::wstring> licencePaths, const LicenceTools& tools,
+                             unsigned workers)
+    : paths_(std::move(licencePaths)), slots_(paths_.size()) {
+  for (Slot& slot : slots_) slot.done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  for (unsigned number = 1; number <= workers; ++number) {
+    LicenceTools own = tools;
+    own.licenceFolder = WorkerFolder(tools.workingFolder, number);
+    CreateFolders(own.licenceFolder);
+    folders_.push_back(own.licenceFolder);
+    threads_.emplace_back([this, own] { Work(own); });
+  }
+}
+
+ParallelReads::~ParallelReads() {
+  stop_ = true;
+  for (std::thread& thread : threads_) thread.join();
+  for (const std::wstring& folder : folders_) DeleteTree(folder);
+  for (Slot& slot : slots_) CloseHandle(slot.done);
+}
+
+void ParallelReads::Work(const LicenceTools& tools) {
+  while (!stop_) {
+    const size_t index = next_++;
+    if (index >= paths_.size()) return;
+    Slot& slot = slots_[index];
+    try {
+      slot.report = ReadWithTools(paths_[index], tools);
+    } catch (...) {
+      slot.error = std::current_exception();
+    }
+    SetEvent(slot.done);
+  }
+}
+
+std::optional<ToolsReport> ParallelReads::Take(size_t index) {
+  Slot& slot = slots_.at(index);
+  while (!WaitKeepingWindowsAlive(slot.done, std::chrono::steady_clock::now() + std::chrono::minutes(1))) {
+  }
+  if (slot.error) std::rethrow_exception(slot.error);
+  return std::move(slot.report);
+}
+
+}  // namespace orv

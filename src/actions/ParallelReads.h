@@ -1,0 +1,49 @@
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <exception>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "actions/DecodeLicense.h"
+
+namespace orv {
+
+// The tools' reading of a run's licences on up to `workers` threads, while the caller takes
+// the results in run order. Each worker copies its licence into a sub-folder of the working
+// folder of its own ("w1\", "w2\", ...), which `--path` names, so copies never meet. The
+// caller's thread keeps its windows alive while it waits for a result not yet read.
+class ParallelReads {
+ public:
+  ParallelReads(std::vector<std::wstring> licencePaths, const LicenceTools& tools, unsigned workers);
+  // Lets the workers finish the licence each has in hand, then removes their folders.
+  ~ParallelReads();
+  ParallelReads(const ParallelReads&) = delete;
+  ParallelReads& operator=(const ParallelReads&) = delete;
+
+  // What the tools gave for the licence at `index`; an error of its reading is raised here.
+  std::optional<ToolsReport> Take(size_t index);
+
+ private:
+  struct Slot {
+    HANDLE done = nullptr;
+    std::optional<ToolsReport> report;
+    std::exception_ptr error;
+  };
+  void Work(const LicenceTools& tools);
+
+  std::vector<std::wstring> paths_;
+  std::vector<Slot> slots_;
+  std::vector<std::wstring> folders_;
+  std::atomic<size_t> next_{0};
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+// The worker folder of a run of several: "w<number>\" in the working folder.
+std::wstring WorkerFolder(const std::wstring& workingFolder, unsigned number);
+
+}  // namespace orv

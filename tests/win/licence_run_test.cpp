@@ -1,0 +1,129 @@
+// Runs of several licences over the stand-in tools: on one worker and on several the pane,
+// the report files and the overview are the same, byte for byte.
+#include <gtest/gtest.h>
+
+#include "TestHost.h"
+#include "TestSupport.h"
+#include "actions/LicenceRun.h"
+#include "actions/ParallelReads.h"
+#include "core/Paths.h"
+#include "system/ToolsFolder.h"
+
+using namespace orv;
+using namespace orv::test;
+
+namespace {
+
+struct Machine {
+  Machine() : tempEnv(L"TEMP", temp.c_str()), allUsersEnv(L"ALLUSERSPROFILE", allUsers.c_str()) {
+    InstallStandinTools(WorkingFolder(), allUsers);
+  }
+  std::wstring WorkingFolder() const { return temp + L"\\tmp-1voro\\"; }
+  LicenceTools Tools(unsigned workers) const {
+    LicenceTools tools{ToolsWorkingFolder(WithTrailingBackslash(temp))};
+    tools.workers = workers;
+    return tools;
+  }
+  std::wstring Add(const std::wstring& sample, const std::wstring& folder, const std::wstring& as) const {
+    MakeFolders(folder);
+    const std::wstring path = folder + L"\\" + as;
+    CopyFileW(SourcePath(L"samples\\" + sample).c_str(), path.c_str(), FALSE);
+    return path;
+  }
+  ScratchFolder root{L"licence-run"};
+  std::wstring temp = root / L"Temp", allUsers = root / L"ProgramData";
+  ScopedEnv tempEnv, allUsersEnv;
+};
+
+struct Outcome {
+  std::wstring pane;
+  std::vector<std::string> files;
+  std::vector<OverviewEntry> entries;
+  std::vector<std::wstring> failures;
+};
+
+Outcome RunOn(const Machine& machine, const std::vector<std::wstring>& licences, unsigned workers) {
+  TestHost host;
+  std::vector<LicenceItem> items;
+  for (const auto& path : licences) items.push_back({path});
+  Outcome outcome;
+  outcome.entries = RunLicences(items, host, machine.Tools(workers));
+  outcome.pane = host.pane.Text();
+  outcome.failures = host.failures;
+  for (const auto& path : licences) {
+    const std::wstring report = ReportFilePath(path);
+    outcome.files.push_back(Exists(report) ? ReadBytes(report) : "(none)");
+    DeleteFileW(report.c_str());
+  }
+  return outcome;
+}
+
+}  // namespace
+
+TEST(LicenceRun, SeveralWorkersGiveThePaneAndFilesOfOne) {
+  Machine machine;
+  const std::wstring a = machine.root / L"A", b = machine.root / L"B";
+  const std::vector<std::wstring> licences = {
+      machine.Add(L"shop.lic", a, L"9.lic"),
+      machine.Add(L"broken.lic", a, L"10.lic"),
+      machine.Add(L"seven.lic", a, L"seven.lic"),
+      machine.Add(L"tiny.lic", b, L"tiny.lic"),
+      machine.Add(L"Лицензия 'Ромашка' (копия).v2.lic", b, L"Ромашка.lic"),
+      machine.Add(L"shop.lic", b, L"shop copy.lic"),  // the licence of 9.lic again
+  };
+  const Outcome one = RunOn(machine, licences, 1);
+  ASSERT_NE(one.pane.find(L"Итог по файлам лицензий (6):"), std::wstring::npos) << Utf8(one.pane);
+  EXPECT_NE(one.pane.find(L"   " + licences[5] +
+                          L" - PIN-код 123-456-789-012-345, регистрационный номер "
+                          L"8100123456; повтор: та же лицензия в файле " +
+                          licences[0]),
+            std::wstring::npos)
+      << "full paths across two folders, the repeat marked\n"
+      << Utf8(one.pane);
+  EXPECT_NE(one.pane.find(L"   " + licences[1] + L" - не декодирован"), std::wstring::npos);
+  for (const unsigned workers : {2u, 4u}) {
+    SCOPED_TRACE(workers);
+    const Outcome several = RunOn(machine, licences, workers);
+    EXPECT_EQ(Utf8(several.pane), Utf8(one.pane)) << "sections in run order, each as one worker writes it";
+    EXPECT_EQ(several.files, one.files) << "every auto-saved file the same";
+    EXPECT_TRUE(several.failures.empty());
+    for (unsigned n = 1; n <= workers; ++n)
+      EXPECT_FALSE(Exists(WorkerFolder(machine.WorkingFolder(), n)))
+          << "each worker's folder goes after the run";
+  }
+}
+
+TEST(LicenceRun, AReportThatCannotBeSavedIsNamedInTheOverviewAndTheRunGoesOn) {
+  Machine machine;
+  const std::wstring folder = machine.root / L"L";
+  const std::wstring seven = machine.Add(L"seven.lic", folder, L"seven.lic");
+  const std::wstring tiny = machine.Add(L"tiny.lic", folder, L"tiny.lic");
+  // A folder in the way of the report file makes its creation fail, as a folder without
+  // write access does.
+  MakeFolders(ReportFilePath(seven));
+  for (const unsigned workers : {1u, 2u}) {
+    SCOPED_TRACE(workers);
+    TestHost host;
+    const auto entries = RunLicences({{seven}, {tiny}}, host, machine.Tools(workers));
+    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_EQ(host.failures.size(), 1u) << "the host hears the save's error";
+    EXPECT_EQ(entries[0].saveError, host.failures[0] + L".");
+    EXPECT_TRUE(entries[0].decoded) << "the licence was read; only its report was not saved";
+    EXPECT_TRUE(entries[0].reportPath.empty());
+    EXPECT_EQ(entries[1].reportPath, ReportFilePath(tiny)) << "the run goes on";
+    EXPECT_NE(host.pane.Text().find(L"   seven.lic - PIN-код 765-432-1, регистрационный номер 800012345; "
+                                    L"отчёт не сохранён: Cannot create file \""),
+              std::wstring::npos)
+        << Utf8(host.pane.Text());
+    DeleteFileW(ReportFilePath(tiny).c_str());
+  }
+}
+
+TEST(LicenceRun, NothingFoundAndUnreadableFoldersAreSaid) {
+  Machine machine;
+  TestHost host;
+  RunLicences({}, host, machine.Tools(2), {{L"C:\\Locked", L"Access denied."}});
+  EXPECT_EQ(Utf8(host.pane.Text()), Utf8(L"Не найдено ни одного файла лицензии.\r\n\r\n"
+                                         L"Итог по файлам лицензий (0):\r\n"
+                                         L"   Папка C:\\Locked недоступна: Access denied.\r\n"));
+}
