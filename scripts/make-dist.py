@@ -10,9 +10,11 @@ import glob
 import hashlib
 import os
 import shutil
+import struct
 import sys
 import tarfile
 import zipfile
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 GUIDE = os.path.join(HERE, "..", "dist", "ПРОЧТИ.txt.in")
@@ -44,8 +46,10 @@ def notice(orig, dsc):
 =====
 
 Orvandel.exe carries 7-Zip's archive library as a separate library file: the RCDATA resource
-7ZIP, written as 7z.dll into the current folder at start and deleted at close. Orvandel uses
-its ZIP handler only, through the library's exported CreateObject.
+7ZIP. At start it is written as 7z.dll into the program's own working folder,
+%TEMP%\\tmp-1voro, loaded from there by its full path, and deleted as soon as the tools are
+unpacked; the current folder is never written. Orvandel uses its ZIP handler only, through
+the library's exported CreateObject.
 
 7-Zip is Copyright (C) Igor Pavlov. It is licensed under the GNU LGPL 2.1 or later, with parts
 under the BSD 3-clause and BSD 2-clause licences. License.txt here is 7-Zip's own licence text,
@@ -78,13 +82,48 @@ def write_sums(folder):
         f.write("".join(line + "\r\n" for line in sorted(lines, key=lambda l: l.split("*", 1)[1])))
 
 
+# The guide's name is Russian. Windows 7's Explorer reads every entry name in the OEM code page
+# (866 on a Russian Windows) and knows neither the UTF-8 flag nor any extra field, so a name
+# flagged as UTF-8, as zipfile writes it, shows there as other letters. A name that is not
+# ASCII is therefore written in 866 without the flag, and again in UTF-8 in the Info-ZIP Unicode
+# Path field, which 7-Zip, WinRAR and unzip read first, on any system.
+OEM_CODE_PAGE = "cp866"
+UNICODE_PATH_FIELD = 0x7075
+UTF8_FLAG = 0x800
+
+
+def unicode_path_field(legacy, name):
+    """The Unicode Path extra field of `name`, tied to the `legacy` name bytes by their CRC."""
+    data = struct.pack("<BI", 1, zlib.crc32(legacy)) + name.encode("utf-8")
+    return struct.pack("<HH", UNICODE_PATH_FIELD, len(data)) + data
+
+
+class OemNamedEntry(zipfile.ZipInfo):
+    def _encodeFilenameFlags(self):
+        # zipfile's own choice would be UTF-8 with the flag for every name that is not ASCII.
+        return self.filename.encode(OEM_CODE_PAGE), self.flag_bits & ~UTF8_FLAG
+
+
+def entry(name, date_time=(1980, 1, 1, 0, 0, 0)):
+    """A deflated zip entry named so that every unzipper on a Russian Windows shows `name`."""
+    info = OemNamedEntry(name, date_time)
+    info.compress_type = zipfile.ZIP_DEFLATED
+    if not name.isascii():
+        info.extra = unicode_path_field(name.encode(OEM_CODE_PAGE), name)
+    return info
+
+
 def make_zip(folder, path):
     base = os.path.basename(folder)
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
         for root, _, files in sorted(os.walk(folder)):
             for name in sorted(files):
                 full = os.path.join(root, name)
-                z.write(full, base + "/" + os.path.relpath(full, folder).replace(os.sep, "/"))
+                stamp = zipfile.ZipInfo.from_file(full)
+                info = entry(base + "/" + os.path.relpath(full, folder).replace(os.sep, "/"), stamp.date_time)
+                info.external_attr = stamp.external_attr
+                with open(full, "rb") as f:
+                    z.writestr(info, f.read(), compresslevel=9)
 
 
 def main():

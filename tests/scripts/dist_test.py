@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The release: dist.sh refuses placeholder settings, make-dist.py packs what check-dist.py
-accepts, and check-dist.py catches a broken zip. Run by CTest as native.scripts.dist."""
+accepts, its guide named for every unzipper on a Russian Windows, and check-dist.py catches a
+broken zip. Run by CTest as native.scripts.dist."""
+import importlib.util
 import io
 import os
 import shutil
@@ -11,8 +13,12 @@ import tarfile
 import tempfile
 import unittest
 import zipfile
+import zlib
 
 SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts")
+_spec = importlib.util.spec_from_file_location("make_dist", os.path.join(SCRIPTS, "make-dist.py"))
+make_dist = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(make_dist)
 SETTINGS = ["ORVANDEL_CONTACT_EMAIL", "ORVANDEL_CREDIT_TEXT", "ORVANDEL_CREDIT_URL",
             "ORVANDEL_DONATION_YANDEX", "ORVANDEL_DONATION_WMR", "ORVANDEL_DONATION_WMZ"]
 REAL = {"ORVANDEL_CONTACT_EMAIL": "me@example.com", "ORVANDEL_CREDIT_TEXT": "Me, <a>site</a>",
@@ -33,6 +39,45 @@ def add(tar, name, data):
     info = tarfile.TarInfo(name)
     info.size = len(data)
     tar.addfile(info, io.BytesIO(data))
+
+
+def central_directory(path):
+    """(flags, name bytes, extra fields) of every entry, read from the zip's own bytes as an
+    unzipper reads them."""
+    with open(path, "rb") as f:
+        data = f.read()
+    end = data.rindex(b"PK\x05\x06")
+    count, _, offset = struct.unpack_from("<HII", data, end + 10)
+    entries = []
+    for _ in range(count):
+        assert data[offset:offset + 4] == b"PK\x01\x02"
+        flags = struct.unpack_from("<H", data, offset + 8)[0]
+        name_size, extra_size, comment_size = struct.unpack_from("<HHH", data, offset + 28)
+        name = data[offset + 46:offset + 46 + name_size]
+        extra = data[offset + 46 + name_size:offset + 46 + name_size + extra_size]
+        entries.append((flags, name, extra))
+        offset += 46 + name_size + extra_size + comment_size
+    return entries
+
+
+def extra_fields(extra):
+    fields = {}
+    while extra:
+        kind, size = struct.unpack_from("<HH", extra)
+        fields[kind] = extra[4:4 + size]
+        extra = extra[4 + size:]
+    return fields
+
+
+class RawEntry(zipfile.ZipInfo):
+    """An entry written with exactly these name bytes and this UTF-8 flag."""
+
+    def __init__(self, raw, utf8_flag=False, extra=b""):
+        super().__init__(raw.decode("utf-8" if utf8_flag else "cp437"))
+        self.raw, self.utf8_flag, self.extra = raw, utf8_flag, extra
+
+    def _encodeFilenameFlags(self):
+        return self.raw, self.flag_bits | (0x800 if self.utf8_flag else 0)
 
 
 class DistSettings(unittest.TestCase):
@@ -107,7 +152,7 @@ class DistPackage(unittest.TestCase):
         self.assertEqual(self.check(path), (0, ""))
         with zipfile.ZipFile(path) as z:
             top = "Orvandel-1.2.3.4/"
-            guide = z.read(top + "ПРОЧТИ.txt")
+            guide = z.read((top + "ПРОЧТИ.txt").encode("cp866").decode("cp437"))
             self.assertTrue(guide.startswith(b"\xef\xbb\xbf"), "Notepad reads the guide as UTF-8")
             self.assertIn("Коды завершения", guide.decode("utf-8-sig"))
             self.assertIn("1.2.3.4", guide.decode("utf-8-sig"))
@@ -117,9 +162,32 @@ class DistPackage(unittest.TestCase):
                 self.assertEqual(z.read(top + "THIRD-PARTY/7-Zip/source/7zip_1.0+dfsg.orig.tar.xz"), f.read(),
                                  "the exact source goes in unchanged")
 
+    def test_the_guide_is_named_in_866_and_in_the_unicode_path_field(self):
+        # Windows 7's Explorer reads the name bytes in the OEM code page and ignores the flag and
+        # the field; 7-Zip, WinRAR and unzip take the field's UTF-8 name.
+        entries = {name: (flags, extra) for flags, name, extra in central_directory(self.make())}
+        guide = "Orvandel-1.2.3.4/ПРОЧТИ.txt".encode("cp866")
+        self.assertIn(guide, entries)
+        flags, extra = entries.pop(guide)
+        self.assertEqual(flags & 0x800, 0, "no UTF-8 flag")
+        field = extra_fields(extra).get(0x7075)
+        self.assertIsNotNone(field, "a Unicode Path field")
+        self.assertEqual(field[0], 1)
+        self.assertEqual(struct.unpack_from("<I", field, 1)[0], zlib.crc32(guide), "tied to the 866 name")
+        self.assertEqual(field[5:].decode("utf-8"), "Orvandel-1.2.3.4/ПРОЧТИ.txt")
+        for name, (flags, _) in entries.items():
+            with self.subTest(name):
+                self.assertTrue(name.isascii())
+                self.assertEqual(flags & 0x800, 0)
+
     def test_the_check_catches_a_broken_zip(self):
         good = self.make()
         top = "Orvandel-1.2.3.4/"
+        guide = top + "ПРОЧТИ.txt"
+        in_866 = guide.encode("cp866")
+        with zipfile.ZipFile(good) as z:
+            text = z.read(guide.encode("cp866").decode("cp437"))
+        other_field = make_dist.unicode_path_field("Orvandel-1.2.3.4/README.txt".encode("cp866"), guide)
         cases = [
             ("the 64-bit program", {top + "Orvandel.exe": pe(0x8664)}, "not the 32-bit program"),
             ("a placeholder in the program", {top + "Orvandel.exe": pe(0x14C, "NOT-SET-XXXXX".encode("utf-16-le"))},
@@ -130,18 +198,30 @@ class DistPackage(unittest.TestCase):
              "missing: THIRD-PARTY/7-Zip/source/7zip_*.orig.tar.*"),
             ("a file without a sum", {top + "extra.txt": b"x"}, "no sum for extra.txt"),
             ("a file outside the folder", {"stray.txt": b"x"}, "outside the folder"),
+            ("the guide named in UTF-8 with the flag, as zipfile names it",
+             {guide: (RawEntry(guide.encode("utf-8"), utf8_flag=True), text)}, "ПРОЧТИ.txt: named in UTF-8"),
+            ("the guide named in 866 alone", {guide: (RawEntry(in_866), text)}, "no Unicode Path field"),
+            ("a Unicode Path field made for another name", {guide: (RawEntry(in_866, extra=other_field), text)},
+             "no Unicode Path field"),
+            ("a Unicode Path field naming another file",
+             {guide: (RawEntry(in_866, extra=make_dist.unicode_path_field(in_866, top + "README.txt")), text)},
+             "Windows 7's Explorer shows it as " + guide),
         ]
         for what, change, problem in cases:
             with self.subTest(what):
                 broken = os.path.join(self.folder, "broken", "Orvandel-1.2.3.4.zip")
                 os.makedirs(os.path.dirname(broken), exist_ok=True)
                 with zipfile.ZipFile(good) as src, zipfile.ZipFile(broken, "w") as dst:
-                    for name in src.namelist():
-                        if name not in change:
-                            dst.writestr(name, src.read(name))
+                    # The good zip's names are 866 bytes throughout: copied as they are.
+                    for info in src.infolist():
+                        raw = info.orig_filename.encode("cp437")
+                        if raw.decode("cp866") not in change:
+                            dst.writestr(RawEntry(raw, extra=info.extra), src.read(info))
                     for name, data in change.items():
-                        if data is not None:
-                            dst.writestr(name, data)
+                        if isinstance(data, tuple):
+                            dst.writestr(*data)
+                        elif data is not None:
+                            dst.writestr(make_dist.entry(name), data)
                 code, out = self.check(broken)
                 self.assertEqual(code, 1)
                 self.assertIn(problem, out)
