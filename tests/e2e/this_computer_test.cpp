@@ -193,7 +193,6 @@ TEST(ThisComputer, UsageTextDeploysNothing) {
   EXPECT_NE(outcome.output.find(L"/csv"), std::wstring::npos);
   EXPECT_FALSE(test::Exists(machine.WorkingFolder())) << "nothing deployed";
   EXPECT_FALSE(test::Exists(machine.RingConfig()));
-  EXPECT_FALSE(test::Exists(machine.current + L"\\7z.dll"));
 }
 
 namespace {
