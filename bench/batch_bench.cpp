@@ -15,26 +15,16 @@
 #include "TestSupport.h"
 #include "actions/LicenceRun.h"
 #include "core/Paths.h"
+#include "BenchClock.h"
 #include "system/Deploy.h"
 #include "system/Environment.h"
 #include "system/ToolsFolder.h"
 
 using namespace orv;
+using orv::bench::Median;
+using orv::bench::Now;
 
 namespace {
-
-double Now() {
-  LARGE_INTEGER count, frequency;
-  QueryPerformanceCounter(&count);
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 std::vector<LicenceItem> MakeLicences(const std::wstring& folder, int count) {
   test::MakeFolders(folder);

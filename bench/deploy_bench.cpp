@@ -16,26 +16,16 @@
 #include <vector>
 
 #include "core/Error.h"
+#include "BenchClock.h"
 #include "system/Deploy.h"
 #include "system/Folders.h"
 #include "system/Resources.h"
 
 using namespace orv;
+using orv::bench::Median;
+using orv::bench::Now;
 
 namespace {
-
-double Now() {
-  LARGE_INTEGER count, frequency;
-  QueryPerformanceCounter(&count);
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // Private memory now, in bytes: Wine reports none as private usage but counts it in the page
 // file usage (with no true peak), which Windows keeps equal to the private usage.

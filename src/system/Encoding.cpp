@@ -8,15 +8,6 @@
 namespace orv {
 namespace {
 
-std::wstring Decode(UINT codePage, std::string_view bytes) {
-  if (bytes.empty()) return {};
-  const int size = static_cast<int>(bytes.size());
-  const int length = MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0);
-  std::wstring text(length, L'\0');
-  MultiByteToWideChar(codePage, 0, bytes.data(), size, text.data(), length);
-  return text;
-}
-
 class FileHandle {
 public:
   explicit FileHandle(HANDLE h) : h_(h) {}
@@ -34,7 +25,16 @@ private:
 
 }  // namespace
 
-std::wstring AnsiToWide(std::string_view bytes) { return Decode(GetACP(), bytes); }
+std::wstring DecodeBytes(unsigned codePage, std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const int size = static_cast<int>(bytes.size());
+  const int length = MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0);
+  std::wstring text(length, L'\0');
+  MultiByteToWideChar(codePage, 0, bytes.data(), size, text.data(), length);
+  return text;
+}
+
+std::wstring AnsiToWide(std::string_view bytes) { return DecodeBytes(GetACP(), bytes); }
 
 std::string WideToAnsi(std::wstring_view text) {
   if (text.empty()) return {};
@@ -51,7 +51,7 @@ std::string EncodeTextFile(std::wstring_view text) {
 }
 
 std::wstring DecodeTextFile(std::string_view bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) return Decode(CP_UTF8, bytes.substr(3));
+  if (bytes.starts_with("\xEF\xBB\xBF")) return DecodeBytes(CP_UTF8, bytes.substr(3));
   const bool le = bytes.starts_with("\xFF\xFE"), be = bytes.starts_with("\xFE\xFF");
   if (le || be) {
     std::wstring text;

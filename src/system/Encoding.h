@@ -7,6 +7,8 @@ namespace orv {
 // Bytes of the system's ANSI code page to text, and back (a character the code page lacks
 // becomes its best-fit or default replacement).
 std::wstring AnsiToWide(std::string_view bytes);
+// Bytes of the given code page to text.
+std::wstring DecodeBytes(unsigned codePage, std::string_view bytes);
 std::string WideToAnsi(std::wstring_view text);
 
 // A text file's bytes: ANSI code page, with EF BB BF in front only where that code page is

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Commands.h"
+#include "system/Encoding.h"
 #include "system/WindowsAlive.h"
 
 namespace orv {
@@ -211,14 +212,7 @@ void OutputBytes::AddRead(const char* bytes, size_t count) {
   bytes_ += read.substr(0, read.find('\0'));
 }
 
-std::wstring OutputBytes::Text(unsigned codePage) const {
-  if (bytes_.empty()) return {};
-  const int size = static_cast<int>(bytes_.size());
-  const int length = MultiByteToWideChar(codePage, 0, bytes_.data(), size, nullptr, 0);
-  std::wstring text(length, L'\0');
-  MultiByteToWideChar(codePage, 0, bytes_.data(), size, text.data(), length);
-  return text;
-}
+std::wstring OutputBytes::Text(unsigned codePage) const { return DecodeBytes(codePage, bytes_); }
 
 void EndCommands() {
   const std::lock_guard lock(Now().guard);
