@@ -62,23 +62,65 @@ std::wstring OurEnvironmentBlock() {
   return block;
 }
 
+// What a child may inherit: its own pipe's write end and a copy of our standard input, and
+// nothing else, whatever other threads make inheritable meanwhile. Console handles of Windows 7
+// (their two low bits set) are no real handles: they cannot be listed and come with the console.
+class InheritOnly {
+ public:
+  InheritOnly(HANDLE writeEnd, HANDLE input) {
+    if (input && input != INVALID_HANDLE_VALUE &&
+        DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &input_.h, 0, TRUE, DUPLICATE_SAME_ACCESS) &&
+        (reinterpret_cast<ULONG_PTR>(input_.h) & 3) != 3)
+      listed_.push_back(input_.h);
+    listed_.push_back(writeEnd);
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    buffer_.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer_.data());
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+    list_ = list;
+    if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, listed_.data(),
+                                   listed_.size() * sizeof(HANDLE), nullptr, nullptr))
+      Drop();
+  }
+  ~InheritOnly() { Drop(); }
+  InheritOnly(const InheritOnly&) = delete;
+  InheritOnly& operator=(const InheritOnly&) = delete;
+  LPPROC_THREAD_ATTRIBUTE_LIST List() const { return list_; }
+  HANDLE Input() const { return input_.h; }
+
+ private:
+  void Drop() {
+    if (list_) DeleteProcThreadAttributeList(list_);
+    list_ = nullptr;
+  }
+  Handle input_;
+  std::vector<HANDLE> listed_;
+  std::vector<char> buffer_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
 // Started suspended and put into the job before it runs, so nothing it starts escapes.
 bool Start(const std::wstring& commandLine, const std::wstring& currentFolder, HANDLE writeEnd, HANDLE job,
            Handle& process) {
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_HIDE;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = writeEnd;
+  const InheritOnly inherited(writeEnd, GetStdHandle(STD_INPUT_HANDLE));
+  if (!inherited.List()) return false;
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+  startup.StartupInfo.wShowWindow = SW_HIDE;
+  startup.StartupInfo.hStdInput = inherited.Input();
+  startup.StartupInfo.hStdOutput = writeEnd;
+  startup.StartupInfo.hStdError = writeEnd;
+  startup.lpAttributeList = inherited.List();
   PROCESS_INFORMATION created{};
   std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
   line.push_back(L'\0');
   std::wstring environment = ToolEnvironment(OurEnvironmentBlock());
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
-                      CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, environment.data(),
-                      currentFolder.empty() ? nullptr : currentFolder.c_str(), &startup, &created))
+                      CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
+                      environment.data(), currentFolder.empty() ? nullptr : currentFolder.c_str(),
+                      &startup.StartupInfo, &created))
     return false;
   process.h = created.hProcess;
   Handle thread(created.hThread);
@@ -160,14 +202,6 @@ class PipeReader {
   char chunk_[256];
 };
 
-// Commands may run on several threads at once. A pipe's write end is inheritable, so it is
-// made, handed to its child and closed again under this lock: no other command's child can
-// inherit it and hold that pipe open after its own tool has finished.
-std::mutex& StartLock() {
-  static std::mutex lock;
-  return lock;
-}
-
 // The jobs of the commands that run now, for EndCommands on another thread.
 struct Running {
   std::mutex guard;
@@ -227,7 +261,7 @@ CommandResult RunCommand(const std::wstring& commandLine, const CommandLimits& l
   if (!Enter(job.h)) return {L"", CommandEnd::NotStarted};
   bool started = false;
   {
-    const std::lock_guard<std::mutex> starting(StartLock());
+    // Closed here at once: only the child holds the write end while it runs.
     Handle writeEnd;
     started = MakePipe(readEnd, writeEnd) && Start(commandLine, currentFolder, writeEnd.h, job.h, process);
   }

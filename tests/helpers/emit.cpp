@@ -6,6 +6,7 @@
 //   g<steps> start this program again with <steps> (comma-separated), inheriting the output
 //   p        write "<own pid> <last started pid>\n"    w       write "<dwFlags> <wShowWindow>\n"
 //   d<pid>   give process <pid> a copy of the output handle and write its value "<handle>\n"
+//   k<value> write "kept" to the handle of that (decimal) value, as one the parent never meant to give
 //   v<name>  write "<name>=<value>\n" of that environment variable, or "<name> unset\n"
 //   c        write the current directory and "\n" (in the ANSI code page)
 //   r<ms>    wait until the reader has taken all that was written to standard output, at most <ms>
@@ -165,6 +166,12 @@ int wmain(int argc, wchar_t** argv) {
         DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_OUTPUT_HANDLE), target, &copy, 0, FALSE,
                         DUPLICATE_SAME_ACCESS);
         Write(STD_OUTPUT_HANDLE, std::to_string(reinterpret_cast<uintptr_t>(copy)) + "\n");
+        break;
+      }
+      case L'k': {
+        DWORD written = 0;
+        const HANDLE handle = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(_wtoi64(rest)));
+        Write(STD_OUTPUT_HANDLE, WriteFile(handle, "kept", 4, &written, nullptr) ? "written\n" : "not held\n");
         break;
       }
       case L'v': {

@@ -121,6 +121,22 @@ TEST(RunCommand, TheChildGetsAHiddenWindowAndThePipeAsItsHandles) {
   EXPECT_EQ(RunCommand(Emit(L"w")).output, L"257 0\n");
 }
 
+TEST(RunCommand, TheChildInheritsItsOwnPipeAndNothingElseOfOurs) {
+  // Commands run on several threads at once: whatever else of ours is inheritable while a child
+  // starts (here a pipe's write end, as another command's is while its own child starts) must
+  // stay out of it, or that other command would wait for this child to end.
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+  const std::wstring said = RunCommand(Emit(L"k" + std::to_wstring(reinterpret_cast<uintptr_t>(writeEnd)))).output;
+  CloseHandle(writeEnd);
+  char bytes[16];
+  DWORD got = 0;
+  ReadFile(readEnd, bytes, sizeof bytes, &got, nullptr);  // at once: no other holder is left
+  CloseHandle(readEnd);
+  EXPECT_EQ(got, 0u) << "the child wrote into a pipe of ours it was never given; it said: " << Utf8(said);
+}
+
 TEST(RunCommand, WaitsForAGrandchildThatStillHoldsThePipe) {
   const auto start = std::chrono::steady_clock::now();
   const std::wstring output = RunCommand(Emit(L"gs1500," + Hex(L'o', "late") + L" " + Hex(L'o', "early "))).output;
