@@ -43,4 +43,20 @@ if [ ! -f "$ready" ]; then
   fi
   flock -u 9
 fi
+# Wine's services start with the first program of a server and hold its standard output and
+# error open for as long as that server lives: a test that started them would seem to run until
+# its time limit. So a server that is not there (ended by another run's clean-up, or gone after
+# its idle time) is started here first, with its services on /dev/null.
+server_up() {
+  local want pid
+  want=$(printf 'server-%x-%x' "$((16#$(stat -c %D "$prefix")))" "$(stat -c %i "$prefix")")
+  for pid in $(pgrep -x 'wineserver(32|64)?'); do
+    [ "$(basename "$(readlink "/proc/$pid/cwd" 2>/dev/null)")" = "$want" ] && return 0
+  done
+  return 1
+}
+if ! server_up; then
+  wineserver -p 60 2>/dev/null || true
+  timeout -k 5 60 env LC_ALL="$locale" "$loader" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
+fi
 exec env LC_ALL="$locale" "$loader" "$@"

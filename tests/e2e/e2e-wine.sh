@@ -19,9 +19,5 @@ if [ ! -f "$marker" ]; then
     </dev/null >/dev/null 2>&1
   touch "$marker"
 fi
-# One server for the whole run, as for the other tests; it goes a while after the last test.
-WINEPREFIX=$prefix wineserver -p 60 2>/dev/null || true
-# Wine's services start with the first program and inherit its standard handles: start them on
-# /dev/null, or they would hold the test's output open after it ends.
-timeout -k 5 60 "$scripts/wine-run.sh" "$arch" "$prefix" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
+# wine-run.sh starts the prefix's server, and Wine's services on /dev/null, when none runs.
 exec "$scripts/wine-run.sh" "$arch" "$prefix" "$@"

@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""The Wine harness when a prefix's server ended in the middle of a run (another run's clean-up
+ends every server of the build): the next test program must not become the one whose standard
+output Wine's services hold for the rest of the run.
+   wine_server_test.py WINE-RUN.SH ARCH PREFIX EMIT.EXE"""
+import os
+import subprocess
+import sys
+import threading
+import unittest
+
+WINE_RUN, ARCH, PREFIX, EMIT = sys.argv[1:5]
+del sys.argv[1:5]
+
+
+def wine_run(*args, **kwargs):
+    return subprocess.Popen(["bash", WINE_RUN, f"--arch={ARCH}", PREFIX, *args], stdin=subprocess.DEVNULL,
+                            **kwargs)
+
+
+def end_server():
+    env = dict(os.environ, WINEPREFIX=PREFIX)
+    subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL, timeout=30)
+    subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL, timeout=30)
+
+
+class ServerEndedMidRun(unittest.TestCase):
+    def test_a_program_that_finds_no_server_has_its_output_closed_when_it_ends(self):
+        # The prefix is made ready (the first time) and its server ended, as a clean-up does.
+        subprocess.run(["bash", WINE_RUN, f"--arch={ARCH}", PREFIX, "cmd", "/c", "exit", "0"],
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=240)
+        end_server()
+
+        # Its standard error is the one pipe that CTest reads, as it is for a test program.
+        first = wine_run(EMIT, "e646f6e65", stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        said = first.stderr.read(4)
+        # Another program keeps the same server busy afterwards, as the rest of a run does.
+        other = wine_run(EMIT, "s30000", stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            rest = []
+            reader = threading.Thread(target=lambda: rest.append(first.stderr.read()), daemon=True)
+            reader.start()
+            first.wait(timeout=60)
+            reader.join(timeout=20)
+            self.assertEqual(said, b"done")
+            self.assertFalse(reader.is_alive(),
+                             "the program ended, but its output stayed open while the server runs on")
+            self.assertEqual(rest, [b""])
+        finally:
+            other.kill()
+            end_server()
+
+
+if __name__ == "__main__":
+    unittest.main()
