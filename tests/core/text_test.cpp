@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "core/Error.h"
 #include "core/Text.h"
 
 using namespace orv;
@@ -36,12 +35,4 @@ TEST(StoredTextRule, TrimRemovesEverythingUpToBlankAtBothEndsOnly) {
 TEST(StoredTextRule, ReplaceAllReplacesEveryOccurrence) {
   EXPECT_EQ(ReplaceAll(L"_DIR_a_DIR__DIR_", L"_DIR_", L"C:\\x\\"), L"C:\\x\\aC:\\x\\C:\\x\\");
   EXPECT_EQ(ReplaceAll(L"_dir_", L"_DIR_", L"x"), L"_dir_") << "the match is case-sensitive";
-}
-
-TEST(ErrorBoxText, DotAddedOnlyAfterACharacterAboveTheDot) {
-  EXPECT_EQ(WithClosingDot(L"Access denied"), L"Access denied.");
-  EXPECT_EQ(WithClosingDot(L"Done."), L"Done.");
-  EXPECT_EQ(WithClosingDot(L"Path \"C:\\x\""), L"Path \"C:\\x\"") << "a quote is below the dot";
-  EXPECT_EQ(WithClosingDot(L"Size 5"), L"Size 5.") << "digits are above the dot";
-  EXPECT_EQ(WithClosingDot(L""), L"");
 }

@@ -4,7 +4,8 @@
 
 #include <optional>
 
-#include "DeployTestSupport.h"
+#include "DeploySupport.h"
+#include "Wine.h"
 #include "core/Error.h"
 #include "system/Environment.h"
 #include "system/Resources.h"
@@ -318,49 +319,10 @@ namespace {
 // reparse point, cannot remove that link through Win32 (the link stays, untouched), and shows
 // a Unix link to a file as a plain file whose deletion deletes its target. So under Wine the
 // folder link is a Unix one, and the file link is tried only where Windows links exist.
-bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
-
 bool MakeWindowsLink(const std::wstring& link, const std::wstring& target, bool folder) {
   const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | 0x2;  // unprivileged, where allowed
   return CreateSymbolicLinkW(link.c_str(), target.c_str(), flags) &&
          (Attributes(link) & FILE_ATTRIBUTE_REPARSE_POINT) && Attributes(link) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::string UnixPath(const std::wstring& path) {
-  using UnixName = char*(CDECL*)(const wchar_t*);
-  const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void (*)()>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  char* name = unixName ? unixName(path.c_str()) : nullptr;
-  const std::string result = name ? name : "";
-  HeapFree(GetProcessHeap(), 0, name);
-  return result;
-}
-
-// Runs a Unix program from Wine and waits until `done` holds (Wine does not wait for it).
-template <typename Done>
-bool RunUnix(std::string command, Done done) {
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process))
-    return false;
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  for (int i = 0; i < 100 && !done(); ++i) Sleep(50);
-  return done();
-}
-
-bool MakeUnixFolderLink(const std::wstring& link, const std::wstring& target) {
-  const std::string unixLink = UnixPath(link), unixTarget = UnixPath(target);
-  if (unixLink.empty() || unixTarget.empty()) return false;
-  return RunUnix("Z:\\bin\\ln -s " + unixTarget + " " + unixLink,
-                 [&] { return Attributes(link) != INVALID_FILE_ATTRIBUTES; }) &&
-         (Attributes(link) & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-void RemoveUnixLink(const std::wstring& link) {
-  RunUnix("Z:\\bin\\rm " + UnixPath(link), [&] { return !Exists(link); });
 }
 
 }  // namespace
@@ -375,8 +337,9 @@ TEST(RemoveTools, RemovesLinksInsideTheWorkingFolderNeverWhatTheyPointAt) {
   WriteBytes(outside + L"\\file.txt", "file");
   SetFileAttributesW((outside + L"\\keep.txt").c_str(), FILE_ATTRIBUTE_READONLY);
   const bool wine = UnderWine();
-  const bool folderLinked =
-      wine ? MakeUnixFolderLink(folderLink, outside) : MakeWindowsLink(folderLink, outside, true);
+  std::optional<UnixLink> unixLink;
+  if (wine) unixLink.emplace(folderLink, outside);
+  const bool folderLinked = wine ? unixLink->made : MakeWindowsLink(folderLink, outside, true);
   const bool fileLinked = !wine && MakeWindowsLink(fileLink, outside + L"\\file.txt", false);
   // Under Wine `ln -s` always makes the link: failing there is this test's own set-up breaking.
   ASSERT_TRUE(folderLinked || !wine) << "ln -s made no folder link";
@@ -391,7 +354,6 @@ TEST(RemoveTools, RemovesLinksInsideTheWorkingFolderNeverWhatTheyPointAt) {
   }
   if (wine) {
     EXPECT_TRUE(Exists(folderLink)) << "Wine removes folder links now: drop the known difference";
-    RemoveUnixLink(folderLink);
   } else {
     EXPECT_FALSE(Exists(work)) << "the links go with the working folder";
     EXPECT_FALSE(fileLinked && Exists(fileLink));

@@ -1,7 +1,7 @@
 // Loading by plain name: a 7z.dll beside the program or in the current directory.
 #include <gtest/gtest.h>
 
-#include "DeployTestSupport.h"
+#include "DeploySupport.h"
 #include "system/DllSearch.h"
 #include "system/SevenZip.h"
 

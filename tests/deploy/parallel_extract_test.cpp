@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "DeployTestSupport.h"
+#include "DeploySupport.h"
 #include "core/Error.h"
 #include "system/Deploy.h"
 #include "system/Resources.h"

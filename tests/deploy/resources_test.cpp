@@ -1,7 +1,7 @@
 // The payload resources linked into this test program, written and read as the program does.
 #include <gtest/gtest.h>
 
-#include "DeployTestSupport.h"
+#include "DeploySupport.h"
 #include "core/Error.h"
 #include "core/Text.h"
 #include "system/Resources.h"

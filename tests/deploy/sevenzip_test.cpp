@@ -1,7 +1,7 @@
 // Our layer over 7-Zip's library: the real 7z.dll, archives made by Python's zipfile.
 #include <gtest/gtest.h>
 
-#include "DeployTestSupport.h"
+#include "DeploySupport.h"
 #include "core/Error.h"
 #include "system/SevenZip.h"
 #include "system/Win32Error.h"

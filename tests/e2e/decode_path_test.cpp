@@ -17,10 +17,6 @@ namespace {
 
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 
-bool HoldsOverview(const std::wstring& text) {
-  return text.find(L"Итог по файлам лицензий") != std::wstring::npos;
-}
-
 // A copy of a sample in the machine's licence folder under another name; its full path.
 std::wstring AddLicenceAs(const Machine& machine, const std::wstring& sample, const std::wstring& as) {
   const std::wstring path = machine.licences + L"\\" + as;
@@ -70,10 +66,9 @@ TEST(DecodePath, AMissingPathBeforeALicenceBreaksNothing) {
   StartOptions options = machine.Options();
   // Unquoted, as a person types it: a quoted trailing backslash would escape the quote.
   options.arguments = machine.root / L"missing\\ Q:\\ " + Quoted(java) + L" " + Quoted(shop);
-  Program program(options);
-  const HWND window = WaitMainWindow(program);
-  ASSERT_NE(window, nullptr);
-  const MainWindow main(window);
+  Running running(options);
+  ASSERT_NE(running.window, nullptr);
+  const MainWindow main(running.window);
   const std::wstring pane = WaitPane(main, HoldsOverview);
   // Full paths: the run's paths lie in more than one folder.
   EXPECT_NE(Utf8(pane).find(
@@ -82,8 +77,7 @@ TEST(DecodePath, AMissingPathBeforeALicenceBreaksNothing) {
       << Utf8(pane);
   EXPECT_TRUE(test::Exists(machine.WorkingFolder() + L"\\java\\bin\\java.exe")) << "the tools stay in place";
   EXPECT_TRUE(test::Exists(machine.licences + L"\\shop_DECODE_INFO.txt"));
-  Close(window);
-  EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
+  running.CloseAndExpectZero();
 }
 
 TEST(DecodePath, AFailedLicenseInfoKeepsTheEarlierReportAndFails) {
@@ -134,23 +128,19 @@ TEST(DecodePath, ASecondStartDuringAReportRunSaysSoAndEndsWithOne) {
 TEST(DecodePath, AHandOverWithABadPathTakesTheGoodOnesAndSaysWhichWasRefused) {
   PrepareDriver();
   Machine first, second;
-  Program running(first.Options());
-  const HWND window = WaitMainWindow(running);
-  ASSERT_NE(window, nullptr);
-  const MainWindow main(window);
-  WaitPane(main, [](const std::wstring& t) { return !t.empty(); });
+  Running running(first);
+  ASSERT_NE(running.window, nullptr);
+  const MainWindow main = running.WaitReady();
 
   const std::wstring shop = second.AddLicence(L"shop.lic");
   StartOptions options = second.Options();
   options.arguments = L"\\\\.\\pipe\\x " + Quoted(shop);
   Program again(options);
   EXPECT_EQ(again.WaitExit(10s), std::optional<DWORD>(0));
-  const std::wstring pane =
-      WaitPane(main, [](const std::wstring& t) { return t.find(L"Автосохранение") != std::wstring::npos; });
+  const std::wstring pane = WaitPane(main, HoldsAutoSave);
   EXPECT_NE(Utf8(pane).find(Utf8(L"Путь \\\\.\\pipe\\x не принят")), std::string::npos) << Utf8(pane);
   EXPECT_TRUE(test::Exists(second.licences + L"\\shop_DECODE_INFO.txt")) << "the good path is decoded";
-  Close(window);
-  EXPECT_EQ(running.WaitExit(), std::optional<DWORD>(0));
+  running.CloseAndExpectZero();
 }
 
 TEST(DecodePath, AProcessorFaultDuringAReportRunIsALineAndExitCodeTwoNeverABox) {

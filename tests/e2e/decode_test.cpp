@@ -31,7 +31,6 @@ std::wstring Open(const Program& program, const MainWindow& main, const std::wst
   return initial;
 }
 
-bool EndsWithAutoSave(const std::wstring& text) { return text.find(L"Автосохранение") != std::wstring::npos; }
 bool HoldsErrorText(const std::wstring& text) { return text.rfind(L"Ошибка декодирования", 0) == 0; }
 
 }  // namespace
@@ -41,14 +40,12 @@ TEST(Decoding, OpenThenDecodeShowsTheReportSavesItAndOpenStartsOverAsAPersonSees
   Machine machine;
   const std::wstring shop = machine.AddLicence(L"shop.lic");
   const std::wstring broken = machine.AddLicence(L"broken.lic");
-  Program program(machine.Options());
-  const HWND window = WaitMainWindow(program);
-  ASSERT_NE(window, nullptr);
-  const MainWindow main(window);
-  WaitPane(main, [](const std::wstring& t) { return !t.empty(); });
+  Running running(machine.Options());
+  ASSERT_NE(running.window, nullptr);
+  const MainWindow main = running.WaitReady();
 
   // Open a good licence.
-  EXPECT_EQ(Open(program, main, shop), L"") << "nothing chosen yet";
+  EXPECT_EQ(Open(running.program, main, shop), L"") << "nothing chosen yet";
   EXPECT_EQ(Utf8(Text(main.pathLabel)), Utf8(shop));
   EXPECT_TRUE(Enabled(main.decode));
   EXPECT_FALSE(Enabled(main.save));
@@ -57,7 +54,7 @@ TEST(Decoding, OpenThenDecodeShowsTheReportSavesItAndOpenStartsOverAsAPersonSees
   // Decode it: the report, and the same without the auto-save line in the file beside it.
   Click(main.decode);
   const std::wstring reportPath = machine.licences + L"\\shop_DECODE_INFO.txt";
-  EXPECT_EQ(Utf8(WaitPane(main, EndsWithAutoSave)), Utf8(ShopReport() + AutoSaveLine(reportPath)));
+  EXPECT_EQ(Utf8(WaitPane(main, HoldsAutoSave)), Utf8(ShopReport() + AutoSaveLine(reportPath)));
   EXPECT_TRUE(WaitUntil([&] { return Enabled(main.save); })) << "SaveResult is enabled after a success";
   EXPECT_EQ(test::ReadBytes(reportPath), test::Cp1251(Utf8(ShopReport())));
   EXPECT_FALSE(test::Exists(machine.WorkingFolder() + L"\\shop.lic")) << "the licence copy is deleted";
@@ -66,14 +63,14 @@ TEST(Decoding, OpenThenDecodeShowsTheReportSavesItAndOpenStartsOverAsAPersonSees
 
   // Cancelling "Open" changes nothing.
   const std::wstring report = Text(main.pane);
-  EXPECT_NE(Utf8(Open(program, main, L"")).find("shop.lic"), std::string::npos)
+  EXPECT_NE(Utf8(Open(running.program, main, L"")).find("shop.lic"), std::string::npos)
       << "the dialog starts with the last chosen file";
   EXPECT_EQ(Text(main.pane), report);
   EXPECT_EQ(Utf8(Text(main.pathLabel)), Utf8(shop));
   EXPECT_TRUE(Enabled(main.save));
 
   // A corrupt licence: the error text only, SaveResult as it was, nothing saved.
-  Open(program, main, broken);
+  Open(running.program, main, broken);
   EXPECT_EQ(Utf8(Text(main.pane)), Utf8(Legend())) << "Open replaces the report by the legend";
   EXPECT_FALSE(Enabled(main.save)) << "and disables SaveResult";
   Click(main.decode);
@@ -83,12 +80,11 @@ TEST(Decoding, OpenThenDecodeShowsTheReportSavesItAndOpenStartsOverAsAPersonSees
 
   // A typed name of a file that does not exist is taken as it is.
   const std::wstring missing = machine.licences + L"\\missing.lic";
-  Open(program, main, missing);
+  Open(running.program, main, missing);
   EXPECT_EQ(Utf8(Text(main.pathLabel)), Utf8(missing));
   EXPECT_TRUE(Enabled(main.decode));
 
-  Close(window);
-  EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
+  running.CloseAndExpectZero();
 }
 
 namespace {
@@ -124,34 +120,32 @@ TEST(Decoding, EveryReportIsThatLicencesOwnAndNoReportFileIsLostInOneRun) {
   options.environment.push_back({L"ORVANDEL_STANDIN_DELAY_MS", L"3500"});
   const std::wstring commandLog = machine.root / L"commands.log";
   options.environment.push_back({L"ORVANDEL_STANDIN_COMMAND_LOG", commandLog});
-  Program program(options);
-  const HWND window = WaitMainWindow(program);
-  ASSERT_NE(window, nullptr);
-  const MainWindow main(window);
-  WaitPane(main, [](const std::wstring& t) { return !t.empty(); });
+  Running running(options);
+  ASSERT_NE(running.window, nullptr);
+  const MainWindow main = running.WaitReady();
   const std::wstring shopReportPath = machine.licences + L"\\shop_DECODE_INFO.txt",
                      tinyReportPath = machine.licences + L"\\tiny_DECODE_INFO.txt";
 
   // A corrupt licence, then a good read-only one.
-  Open(program, main, broken);
+  Open(running.program, main, broken);
   Click(main.decode);
   EXPECT_EQ(Utf8(WaitPane(main, HoldsErrorText)), Utf8(DecodingErrorText(L"broken.lic")));
-  Open(program, main, shop);
+  Open(running.program, main, shop);
   Click(main.decode);
-  EXPECT_EQ(Utf8(WaitPane(main, EndsWithAutoSave)), Utf8(ShopReport() + AutoSaveLine(shopReportPath)))
+  EXPECT_EQ(Utf8(WaitPane(main, HoldsAutoSave)), Utf8(ShopReport() + AutoSaveLine(shopReportPath)))
       << "the good licence after a corrupt one, with JAVA_TOOL_OPTIONS set, is read as itself";
   EXPECT_EQ(test::ReadBytes(shopReportPath), test::Cp1251(Utf8(ShopReport())));
 
   // Another licence after the read-only one; the window answers while the tools run.
-  Open(program, main, tiny);
+  Open(running.program, main, tiny);
   Click(main.decode);
   ASSERT_TRUE(WaitUntil([&] { return IsBusyWith(main); }));
   DWORD_PTR ignored = 0;
-  EXPECT_NE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored), 0u)
+  EXPECT_NE(SendMessageTimeoutW(running.window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored), 0u)
       << "the window answers while a tool runs";
   Sleep(5500);
-  EXPECT_FALSE(IsHungAppWindow(window)) << "the window is not marked hung during a slow command";
-  const std::wstring tinyPane = WaitPane(main, EndsWithAutoSave);
+  EXPECT_FALSE(IsHungAppWindow(running.window)) << "the window is not marked hung during a slow command";
+  const std::wstring tinyPane = WaitPane(main, HoldsAutoSave);
   EXPECT_NE(tinyPane.find(L"Использованный PIN-код : 987\r\n"), std::wstring::npos) << Utf8(tinyPane);
   EXPECT_EQ(tinyPane.find(L"123456789012345"), std::wstring::npos) << "nothing of the read-only licence";
   const std::string tinyReport = test::ReadBytes(tinyReportPath);
@@ -159,24 +153,24 @@ TEST(Decoding, EveryReportIsThatLicencesOwnAndNoReportFileIsLostInOneRun) {
 
   // Two quick presses: one decode, counted by the tools' runs (a second decode nested in the
   // first would leave one report in the pane too).
-  Open(program, main, shop);
+  Open(running.program, main, shop);
   DeleteFileW(commandLog.c_str());
   Click(main.decode);
   Click(main.decode);
-  EXPECT_EQ(Utf8(WaitPane(main, EndsWithAutoSave)), Utf8(ShopReport() + AutoSaveLine(shopReportPath)));
+  EXPECT_EQ(Utf8(WaitPane(main, HoldsAutoSave)), Utf8(ShopReport() + AutoSaveLine(shopReportPath)));
   Sleep(1500);  // a second decode would have taken up its first command by now
   EXPECT_EQ(CommandsLogged(commandLog, "license list"), 1) << "the second press started no decode";
   EXPECT_EQ(CommandsLogged(commandLog, "license info"), 1) << "the second press started no decode";
-  EXPECT_TRUE(EndsWithAutoSave(Text(main.pane)));
+  EXPECT_TRUE(HoldsAutoSave(Text(main.pane)));
   EXPECT_EQ(test::ReadBytes(shopReportPath), test::Cp1251(Utf8(ShopReport()))) << "the report is there once";
 
   // A close posted during a decode, so that the decode's own message processing meets it:
   // carried out once the decode is complete, which writes the report anew.
-  Open(program, main, tiny);
+  Open(running.program, main, tiny);
   ASSERT_TRUE(DeleteFileW(tinyReportPath.c_str()));
   Click(main.decode);
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
+  PostMessageW(running.window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(running.program.WaitExit(), std::optional<DWORD>(0));
   EXPECT_EQ(test::ReadBytes(tinyReportPath), tinyReport)
       << "the decode met by the close ends and saves its report";
   EXPECT_FALSE(test::Exists(machine.WorkingFolder())) << "the close still removes the tools";

@@ -16,11 +16,6 @@ std::string Snapshot(const Machine& machine) {
          std::to_string(test::Exists(machine.WorkingFolder() + L"\\java\\bin\\java.exe"));
 }
 
-void CloseAndExpectZero(Program& program, HWND window) {
-  Close(window);
-  EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
-}
-
 // Where a function of the system's libraries lies in another program of this kind: at the
 // same offset in the library of the same name.
 BYTE* FunctionIn(HANDLE process, const char* library, const char* function) {
@@ -96,11 +91,10 @@ bool RunUntilCreatingProj(Program& program) {
 TEST(SingleInstance, ASecondStartEndsAtOnceSilentlyAndLeavesTheFirstUntouched) {
   PrepareDriver();
   Machine first, second;
-  Program running(first.Options());
-  const HWND window = WaitMainWindow(running);
-  ASSERT_NE(window, nullptr);
-  const MainWindow main(window);
-  const std::wstring pane = WaitPane(main, [](const std::wstring& t) { return !t.empty(); });
+  Running running(first);
+  ASSERT_NE(running.window, nullptr);
+  const MainWindow main(running.window);
+  const std::wstring pane = WaitPane(main, HoldsText);
   const std::string before = Snapshot(first);
 
   Program again(second.Options());
@@ -109,10 +103,10 @@ TEST(SingleInstance, ASecondStartEndsAtOnceSilentlyAndLeavesTheFirstUntouched) {
   EXPECT_FALSE(ending.showedAWindow) << "no window, no message";
   EXPECT_FALSE(test::Exists(second.WorkingFolder())) << "nothing is deployed";
 
-  EXPECT_TRUE(running.Running());
+  EXPECT_TRUE(running.program.Running());
   EXPECT_EQ(Text(main.pane), pane) << "the first instance is untouched";
   EXPECT_EQ(Snapshot(first), before);
-  CloseAndExpectZero(running, window);
+  running.CloseAndExpectZero();
 
   Program later(second.Options());
   const HWND laterWindow = WaitMainWindow(later);

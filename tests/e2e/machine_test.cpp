@@ -13,6 +13,7 @@
 
 using namespace orv;
 using namespace orv::e2e;
+using test::FilesUnder;
 using test::Utf8;
 
 namespace {
@@ -89,29 +90,6 @@ bool HideFromOtherSessions(const Program& program) {
   }
   if (process) CloseHandle(process);
   return closed;
-}
-
-// Files below a folder by relative path, with their bytes.
-void Walk(const std::wstring& folder, const std::wstring& prefix,
-          std::map<std::wstring, std::string>& files) {
-  WIN32_FIND_DATAW data;
-  const HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::wstring name = data.cFileName;
-    if (name == L"." || name == L"..") continue;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-      Walk(folder + L"\\" + name, prefix + name + L"\\", files);
-    else
-      files[prefix + name] = test::ReadBytes(folder + L"\\" + name);
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-}
-
-std::map<std::wstring, std::string> FilesUnder(const std::wstring& folder) {
-  std::map<std::wstring, std::string> files;
-  Walk(folder, L"", files);
-  return files;
 }
 
 void Kill(const Program& program) {

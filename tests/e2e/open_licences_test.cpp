@@ -13,11 +13,6 @@ using test::Utf8;
 
 namespace {
 
-bool HoldsOverview(const std::wstring& text) {
-  return text.find(L"Итог по файлам лицензий") != std::wstring::npos;
-}
-bool EndsWithAutoSave(const std::wstring& text) { return text.find(L"Автосохранение") != std::wstring::npos; }
-
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 
 // A folder under the machine's root holding copies of samples, each under its own name or
@@ -31,24 +26,6 @@ std::wstring FolderWith(const Machine& machine, const std::wstring& name,
               (folder + L"\\" + (as.empty() ? sample : as)).c_str(), FALSE);
   return folder;
 }
-
-struct Running {
-  explicit Running(const Machine& machine, const std::wstring& arguments = L"")
-      : program(Options(machine, arguments)) {
-    window = WaitMainWindow(program);
-  }
-  static StartOptions Options(const Machine& machine, const std::wstring& arguments) {
-    StartOptions options = machine.Options();
-    options.arguments = arguments;
-    return options;
-  }
-  void CloseAndExpectZero() {
-    Close(window);
-    EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
-  }
-  Program program;
-  HWND window = nullptr;
-};
 
 // Sends what a second start would send, or anything else; the window's answer.
 LRESULT SendCopyData(HWND window, ULONG_PTR tag, const void* data, DWORD size) {
@@ -115,7 +92,7 @@ TEST(OpeningFromOutside, OneFileOnTheCommandLineGivesExactlyTheSingleDecodePane)
 
     const std::wstring reportPath =
         folder + L"\\" + c.name.substr(0, c.name.find(L'.')) + L"_DECODE_INFO.txt";
-    EXPECT_EQ(Utf8(WaitPane(main, EndsWithAutoSave)), Utf8(ShopReport() + AutoSaveLine(reportPath)))
+    EXPECT_EQ(Utf8(WaitPane(main, HoldsAutoSave)), Utf8(ShopReport() + AutoSaveLine(reportPath)))
         << "the pane of a single decode, with no overview";
     EXPECT_EQ(test::ReadBytes(reportPath), test::Cp1251(Utf8(ShopReport())));
     EXPECT_EQ(Utf8(Text(main.pathLabel)), Utf8(licence)) << "as if chosen with Open: the full path";
@@ -198,8 +175,7 @@ TEST(OpeningFromOutside, ASecondStartHandsItsFileToTheFirstAndEndsAtOnce) {
   Machine first, second;
   Running running(first);
   ASSERT_NE(running.window, nullptr);
-  const MainWindow main(running.window);
-  WaitPane(main, [](const std::wstring& t) { return !t.empty(); });
+  const MainWindow main = running.WaitReady();
   ShowWindow(running.window, SW_MINIMIZE);
   ASSERT_TRUE(WaitUntil([&] { return IsIconic(running.window) != FALSE; }));
 
@@ -212,7 +188,7 @@ TEST(OpeningFromOutside, ASecondStartHandsItsFileToTheFirstAndEndsAtOnce) {
   EXPECT_FALSE(test::Exists(second.WorkingFolder())) << "and puts nothing in place";
 
   const std::wstring reportPath = second.licences + L"\\shop_DECODE_INFO.txt";
-  EXPECT_EQ(Utf8(WaitPane(main, EndsWithAutoSave)), Utf8(ShopReport() + AutoSaveLine(reportPath)));
+  EXPECT_EQ(Utf8(WaitPane(main, HoldsAutoSave)), Utf8(ShopReport() + AutoSaveLine(reportPath)));
   EXPECT_EQ(Utf8(Text(main.pathLabel)), Utf8(shop));
   EXPECT_FALSE(IsIconic(running.window)) << "the first instance restores itself";
   running.CloseAndExpectZero();
@@ -225,7 +201,7 @@ TEST(OpeningFromOutside, AMalformedHandOverIsIgnored) {
   Running running(machine);
   ASSERT_NE(running.window, nullptr);
   const MainWindow main(running.window);
-  const std::wstring legend = WaitPane(main, [](const std::wstring& t) { return !t.empty(); });
+  const std::wstring legend = WaitPane(main, HoldsText);
 
   const std::vector<unsigned char> good = EncodeHandOver({shop});
   const std::vector<unsigned char> oversized(kMaxHandOverBytes + 2, 'a');
@@ -251,7 +227,7 @@ TEST(OpeningFromOutside, AMalformedHandOverIsIgnored) {
 
   EXPECT_EQ(SendCopyData(running.window, kHandOverTag, good.data(), static_cast<DWORD>(good.size())), TRUE)
       << "a well-formed one is taken";
-  EXPECT_EQ(Utf8(WaitPane(main, EndsWithAutoSave)),
+  EXPECT_EQ(Utf8(WaitPane(main, HoldsAutoSave)),
             Utf8(ShopReport() + AutoSaveLine(machine.licences + L"\\shop_DECODE_INFO.txt")));
   running.CloseAndExpectZero();
 }
@@ -263,8 +239,7 @@ TEST(OpeningFromOutside, AFolderDroppedOntoTheWindowIsDecodedWithItsOverview) {
       FolderWith(machine, L"Лицензии клиента", {{L"shop.lic", L""}, {L"seven.lic", L""}, {L"tiny.lic", L""}});
   Running running(machine);
   ASSERT_NE(running.window, nullptr);
-  const MainWindow main(running.window);
-  WaitPane(main, [](const std::wstring& t) { return !t.empty(); });
+  const MainWindow main = running.WaitReady();
 
   DropFiles(running.window, {folder});
   const std::wstring pane = WaitPane(main, HoldsOverview);
@@ -294,8 +269,7 @@ TEST(OpeningFromOutside, AHandOverDuringARunWaitsForItsEnd) {
   const std::wstring shop = machine.AddLicence(L"shop.lic");
   Running running(machine);
   ASSERT_NE(running.window, nullptr);
-  const MainWindow main(running.window);
-  WaitPane(main, [](const std::wstring& t) { return !t.empty(); });
+  const MainWindow main = running.WaitReady();
 
   DropFiles(running.window, {folder});
   ASSERT_TRUE(WaitUntil([&] { return Text(main.pathLabel).starts_with(folder); })) << "the run has begun";

@@ -65,7 +65,6 @@ std::string BytesOnceWritten(const std::wstring& path, const std::string& expect
   return test::Exists(path) ? test::ReadBytes(path) : std::string();
 }
 
-bool HasAutoSave(const std::wstring& text) { return text.find(L"Автосохранение") != std::wstring::npos; }
 bool HasAbout(const std::wstring& text) {
   static const std::wstring about = test::AboutText() + L"\r\n";
   return text.ends_with(about);
@@ -75,7 +74,7 @@ bool HasAbout(const std::wstring& text) {
 std::wstring OpenAndDecode(const Program& program, const MainWindow& main, const std::wstring& path) {
   OpenLicence(program, main, path);
   Click(main.decode);
-  const std::wstring pane = WaitPane(main, HasAutoSave);
+  const std::wstring pane = WaitPane(main, HoldsAutoSave);
   EXPECT_TRUE(WaitUntil([&] { return Enabled(main.save); })) << "SaveResult is enabled after a decode";
   return pane;
 }

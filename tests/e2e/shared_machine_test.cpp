@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "E2eSupport.h"
+#include "Wine.h"
 
 using namespace orv;
 using namespace orv::e2e;
@@ -43,56 +44,6 @@ bool HeldUnshared(const std::wstring& path) {
   return file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
-std::wstring FromUtf8(const std::string& text) {
-  std::wstring wide(text.size(), L'\0');
-  wide.resize(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                                  static_cast<int>(wide.size())));
-  return wide;
-}
-
-std::string UnixPath(const std::wstring& path) {
-  using ToUnix = char*(CDECL*)(const wchar_t*);
-  const auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void (*)()>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  char* unix = toUnix ? toUnix(path.c_str()) : nullptr;
-  const std::string result = unix ? unix : "";
-  if (unix) HeapFree(GetProcessHeap(), 0, unix);
-  return result;
-}
-
-// Starts a Unix program of the machine (Wine starts ELF files too). Its process handle tells
-// nothing under Wine, so callers wait for its effect.
-void StartUnix(const std::wstring& commandLine) {
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  std::wstring line = commandLine;
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return;
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-}
-
-bool IsReparsePoint(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-// Windows' own links (CreateSymbolicLinkW, junctions) are not made by Wine 8; a Unix symbolic
-// link in the prefix is what Wine shows as a reparse point.
-struct Link {
-  Link(const std::wstring& path, const std::wstring& target) : at(path) {
-    StartUnix(L"Z:\\bin\\ln -s \"" + FromUtf8(UnixPath(target)) + L"\" \"" + FromUtf8(UnixPath(at)) + L"\"");
-    made = WaitUntil([&] { return IsReparsePoint(at); }, 5s);
-  }
-  ~Link() {
-    StartUnix(L"Z:\\bin\\rm -f \"" + FromUtf8(UnixPath(at)) + L"\"");
-    WaitUntil([&] { return !IsReparsePoint(at); }, 5s);
-  }
-  std::wstring at;
-  bool made = false;
-};
-
 }  // namespace
 
 // Wine shows a Unix link to a folder as a reparse point, not one to a file: links in place of
@@ -115,7 +66,7 @@ TEST(SharedMachine, ALinkOnTheWayEndsTheStartWithAnErrorAndTouchesNothing) {
     test::WriteBytes(elsewhere + L"\\ring-commands.cfg", kUsers);
     test::MakeFolders(machine.allUsers);
     if (std::wstring(c.link) != L"\\1C") test::MakeFolders(machine.allUsers + L"\\1C");
-    const Link link(machine.allUsers + c.link, machine.root / c.target);
+    const test::UnixLink link(machine.allUsers + c.link, machine.root / c.target);
     ASSERT_TRUE(link.made) << "a link Wine shows as a reparse point";
     Program program(machine.Options());
     const HWND box = WaitDialog(program.Pid(), L"Application Error");
@@ -245,14 +196,13 @@ TEST(SharedMachine, TheEndOfTheSessionDuringADecodeEndsItsToolsSavesNothingAndRe
   StartOptions options = machine.Options();
   options.arguments = L"\"" + shop + L"\"";
   options.environment.push_back({L"ORVANDEL_STANDIN_DELAY_MS", L"20000"});  // a tool that takes its time
-  Program program(options);
-  const HWND window = WaitMainWindow(program);
-  ASSERT_NE(window, nullptr);
+  Running running(options);
+  ASSERT_NE(running.window, nullptr);
   ASSERT_TRUE(WaitUntil([&] { return test::Exists(machine.WorkingFolder() + L"\\shop.lic"); }))
       << "the decode runs: its licence copy is in the working folder";
   DWORD_PTR answer = 0;
-  SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer);
-  ASSERT_NE(SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer),
+  SendMessageTimeoutW(running.window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer);
+  ASSERT_NE(SendMessageTimeoutW(running.window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer),
             0u)
       << "the end of the session is answered at once, not after the tool";
   EXPECT_EQ(ContentOf(machine.RingConfig()), std::optional(kUsers)) << "the user's file is back";
@@ -260,8 +210,7 @@ TEST(SharedMachine, TheEndOfTheSessionDuringADecodeEndsItsToolsSavesNothingAndRe
   Sleep(1500);
   EXPECT_FALSE(test::Exists(machine.licences + L"\\shop_DECODE_INFO.txt"))
       << "the cut-short decode saves nothing";
-  Close(window);
-  EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
+  running.CloseAndExpectZero();
   EXPECT_FALSE(test::Exists(machine.licences + L"\\shop_DECODE_INFO.txt"));
   ExpectUsersFileBack(machine);
 }

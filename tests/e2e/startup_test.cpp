@@ -127,13 +127,12 @@ TEST(Startup, TheSplashShowsWhileTheToolsArePutInPlaceAndItsBarFollowsTheExtract
 TEST(Startup, TheMainWindowOpensAsItsTableSays) {
   PrepareDriver();
   Machine machine;
-  Program program(machine.Options());
-  const HWND window = WaitMainWindow(program);
-  ASSERT_NE(window, nullptr);
-  const MainWindow main(window);
-  EXPECT_TRUE(TopWindows(program.Pid(), L"TfSplashScreen").empty()) << "the splash is gone";
-  EXPECT_EQ(Utf8(WaitPane(main, [](const std::wstring& t) { return !t.empty(); })), Utf8(Legend()));
-  EXPECT_TRUE(WaitUntil([&] { return FocusOf(window) == main.pane; })) << "the pane has the focus";
+  Running running(machine.Options());
+  ASSERT_NE(running.window, nullptr);
+  const MainWindow main(running.window);
+  EXPECT_TRUE(TopWindows(running.program.Pid(), L"TfSplashScreen").empty()) << "the splash is gone";
+  EXPECT_EQ(Utf8(WaitPane(main, HoldsText)), Utf8(Legend()));
+  EXPECT_TRUE(WaitUntil([&] { return FocusOf(running.window) == main.pane; })) << "the pane has the focus";
   EXPECT_FALSE(Enabled(main.decode));
   EXPECT_FALSE(Enabled(main.save));
   EXPECT_TRUE(Enabled(main.open));
@@ -145,13 +144,13 @@ TEST(Startup, TheMainWindowOpensAsItsTableSays) {
   EXPECT_EQ(Text(main.save), L"SaveResult");
   EXPECT_EQ(Text(main.about), L"?");
   EXPECT_EQ(Text(main.version), L" ( ver. 1.0.0.4)");
-  EXPECT_TRUE(CenteredInWorkArea(window));
-  EXPECT_EQ(TopWindows(program.Pid()), std::vector<HWND>{window}) << "one window shown";
-  EXPECT_TRUE(HasTaskbarEntry(window)) << "the program's one taskbar and Alt+Tab entry";
-  const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+  EXPECT_TRUE(CenteredInWorkArea(running.window));
+  EXPECT_EQ(TopWindows(running.program.Pid()), std::vector<HWND>{running.window}) << "one window shown";
+  EXPECT_TRUE(HasTaskbarEntry(running.window)) << "the program's one taskbar and Alt+Tab entry";
+  const LONG_PTR style = GetWindowLongPtrW(running.window, GWL_STYLE);
   EXPECT_TRUE((style & WS_MINIMIZEBOX) && (style & WS_SYSMENU));
   EXPECT_FALSE(style & (WS_MAXIMIZEBOX | WS_THICKFRAME));
-  ExpectMainWindowLayout(window, 96);
+  ExpectMainWindowLayout(running.window, 96);
 }
 
 TEST(Startup, AnErrorThatEndsStartUpShowsTheApplicationErrorBoxAndExitsWithOne) {

@@ -197,10 +197,6 @@ TEST(ThisComputer, UsageTextDeploysNothing) {
 
 namespace {
 
-bool HoldsOverview(const std::wstring& text) {
-  return text.find(L"Итог по файлам лицензий") != std::wstring::npos;
-}
-
 // The licences whose reports the pane announces as auto-saved, in the pane's order.
 std::vector<std::wstring> AutoSavedIn(const std::wstring& pane) {
   const std::wstring marker = L"Автосохранение полученной информации в файл - ";
@@ -217,11 +213,9 @@ std::vector<std::wstring> AutoSavedIn(const std::wstring& pane) {
 TEST(ThisComputer, FindLicensesRunsThemAsOneRunWithTheOverview) {
   PrepareDriver();
   LicencedComputer pc;
-  Program program(pc.Options());
-  const HWND window = WaitMainWindow(program);
-  ASSERT_NE(window, nullptr);
-  const MainWindow main(window);
-  WaitPane(main, [](const std::wstring& t) { return !t.empty(); });
+  Running running(pc.Options());
+  ASSERT_NE(running.window, nullptr);
+  const MainWindow main = running.WaitReady();
   EXPECT_EQ(Text(main.findLicenses), L"FindLicenses");
   EXPECT_TRUE(Enabled(main.findLicenses));
 
@@ -239,6 +233,5 @@ TEST(ThisComputer, FindLicensesRunsThemAsOneRunWithTheOverview) {
   EXPECT_TRUE(Enabled(main.save));
   Sleep(300);  // let the pane's last paint reach the screen
   EXPECT_TRUE(Screenshot(ShotPath("find-licenses")));
-  Close(window);
-  EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
+  running.CloseAndExpectZero();
 }

@@ -1,7 +1,7 @@
 // The open and save dialogs, filled from a second thread as a person fills them.
 #include <gtest/gtest.h>
 
-#include "GuiTest.h"
+#include "GuiSupport.h"
 #include "gui/Dialogs.h"
 
 using namespace orv;

@@ -2,7 +2,7 @@
 // box, the rest of the handler skipped, its locals destroyed, the program going on.
 #include <gtest/gtest.h>
 
-#include "GuiTest.h"
+#include "GuiSupport.h"
 #include "gui/Application.h"
 #include "gui/Form.h"
 #include "gui/ProcessorFault.h"

@@ -3,9 +3,9 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
-#include "../e2e/MainWindowLayout.h"
+#include "MainWindowLayout.h"
 #include "BuildSettings.h"
-#include "GuiTest.h"
+#include "GuiSupport.h"
 #include "gui/Application.h"
 #include "gui/Dpi.h"
 #include "system/Resources.h"

@@ -1,7 +1,7 @@
 // The framework's own rules: the application title, the two error boxes, the report pane.
 #include <gtest/gtest.h>
 
-#include "GuiTest.h"
+#include "GuiSupport.h"
 #include "core/Error.h"
 #include "gui/Application.h"
 #include "gui/Form.h"

@@ -62,6 +62,27 @@ bool HasTaskbarEntry(HWND window);
 // Polls the pane until `done` holds for its text; that text, or the last one read after the
 // time limit.
 std::wstring WaitPane(const MainWindow& main, bool (*done)(const std::wstring& text));
+// What WaitPane waits for most: any text (the legend at start-up), a report's auto-save
+// line, a run's overview.
+bool HoldsText(const std::wstring& text);
+bool HoldsAutoSave(const std::wstring& text);
+bool HoldsOverview(const std::wstring& text);
+
+// Closes the main window as its close button does and expects exit code 0.
+void CloseAndExpectZero(Program& program, HWND window);
+
+// A program started, and its main window once shown (nullptr after the time limit): the
+// first instance of most tests.
+struct Running {
+  explicit Running(const StartOptions& options);
+  explicit Running(const Machine& machine, const std::wstring& arguments = L"");
+  // The main window's controls, once its pane shows a first text (the legend at start-up).
+  MainWindow WaitReady() const;
+  void CloseAndExpectZero() { e2e::CloseAndExpectZero(program, window); }
+
+  Program program;
+  HWND window = nullptr;
+};
 
 // The texts of the report pane.
 std::wstring Legend();

@@ -1,4 +1,4 @@
-#include "DeployTestSupport.h"
+#include "DeploySupport.h"
 
 #include <gtest/gtest.h>
 
@@ -54,40 +54,6 @@ void ExpectProgressUpTo(int64_t total) {
     last = progressReports[i].value;
   }
   EXPECT_EQ(last, total) << "the last position is the total";
-}
-
-namespace {
-
-void Walk(const std::wstring& folder, const std::wstring& prefix, std::map<std::wstring, std::string>* files,
-          std::vector<std::wstring>* folders) {
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::wstring name = data.cFileName;
-    if (name == L"." || name == L"..") continue;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (folders) folders->push_back(prefix + name);
-      Walk(folder + L"\\" + name, prefix + name + L"\\", files, folders);
-    } else if (files) {
-      (*files)[prefix + name] = ReadBytes(folder + L"\\" + name);
-    }
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-}
-
-}  // namespace
-
-std::map<std::wstring, std::string> FilesUnder(const std::wstring& folder) {
-  std::map<std::wstring, std::string> files;
-  Walk(folder, L"", &files, nullptr);
-  return files;
-}
-
-std::vector<std::wstring> FoldersUnder(const std::wstring& folder) {
-  std::vector<std::wstring> folders;
-  Walk(folder, L"", nullptr, &folders);
-  return folders;
 }
 
 int64_t TotalSize(const std::map<std::wstring, std::string>& files) {

@@ -70,6 +70,31 @@ Ending WaitEnding(Program& program, const wchar_t* windowClass, Millis limit) {
 
 HWND WaitMainWindow(const Program& program) { return WaitWindow(program.Pid(), L"TfMain", L"Orvandel"); }
 
+void CloseAndExpectZero(Program& program, HWND window) {
+  Close(window);
+  EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
+}
+
+Running::Running(const StartOptions& options) : program(options), window(WaitMainWindow(program)) {}
+
+namespace {
+
+StartOptions WithArguments(StartOptions options, const std::wstring& arguments) {
+  options.arguments = arguments;
+  return options;
+}
+
+}  // namespace
+
+Running::Running(const Machine& machine, const std::wstring& arguments)
+    : Running(WithArguments(machine.Options(), arguments)) {}
+
+MainWindow Running::WaitReady() const {
+  const MainWindow main(window);
+  WaitPane(main, HoldsText);
+  return main;
+}
+
 void ExpectMainWindowLayout(HWND window, int dpi, bool larger) {
   const bool scaled = dpi == 144;
   const SIZE table = scaled ? test::kMainClient144 : test::kMainClient96;
@@ -134,6 +159,10 @@ std::wstring WaitPane(const MainWindow& main, bool (*done)(const std::wstring& t
   });
   return text;
 }
+
+bool HoldsText(const std::wstring& text) { return !text.empty(); }
+bool HoldsAutoSave(const std::wstring& text) { return text.find(L"Автосохранение") != std::wstring::npos; }
+bool HoldsOverview(const std::wstring& text) { return text.find(L"Итог по файлам лицензий") != std::wstring::npos; }
 
 std::wstring Legend() {
   return L"\r\n\r\n\r\n"

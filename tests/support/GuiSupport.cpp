@@ -1,4 +1,4 @@
-#include "GuiTest.h"
+#include "GuiSupport.h"
 
 #include "gui/Application.h"
 
@@ -21,13 +21,6 @@ bool PumpUntil(const std::function<bool()>& condition, e2e::Millis limit) {
         return condition();
       },
       limit);
-}
-
-std::string Utf8(const std::wstring& text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
-  return bytes;
 }
 
 }  // namespace orv::test

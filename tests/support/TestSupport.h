@@ -3,6 +3,7 @@
 // environment overrides, and paths of the build's own files.
 #include <windows.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ bool Exists(const std::wstring& path);
 void MakeFolders(const std::wstring& path);
 void CopyTree(const std::wstring& from, const std::wstring& to);
 void RemoveTree(const std::wstring& path);
+// Files below a folder by relative path, with their bytes; and the folders.
+std::map<std::wstring, std::string> FilesUnder(const std::wstring& folder);
+std::vector<std::wstring> FoldersUnder(const std::wstring& folder);
 
 // UTF-8 of a text, for failure messages.
 std::string Utf8(const std::wstring& text);

@@ -52,9 +52,6 @@ void ClearProgress();
 // Checks the reports: one total first, then positions that never decrease and end at it.
 void ExpectProgressUpTo(int64_t total);
 
-// Files below a folder by relative path, with their bytes; and the folders.
-std::map<std::wstring, std::string> FilesUnder(const std::wstring& folder);
-std::vector<std::wstring> FoldersUnder(const std::wstring& folder);
 int64_t TotalSize(const std::map<std::wstring, std::string>& files);
 
 // Whether a canary library has run in this process (since the last reset).

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Driver.h"
+#include "TestSupport.h"
 
 namespace orv::test {
 
@@ -31,7 +32,5 @@ private:
 
 // Dispatches this thread's messages until `condition` holds or the limit passes.
 bool PumpUntil(const std::function<bool()>& condition, e2e::Millis limit = std::chrono::seconds(5));
-
-std::string Utf8(const std::wstring& text);
 
 }  // namespace orv::test

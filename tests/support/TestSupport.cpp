@@ -127,6 +127,40 @@ void RemoveTree(const std::wstring& path) {
   DeleteFileW(path.c_str());
 }
 
+namespace {
+
+void Walk(const std::wstring& folder, const std::wstring& prefix, std::map<std::wstring, std::string>* files,
+          std::vector<std::wstring>* folders) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (folders) folders->push_back(prefix + name);
+      Walk(folder + L"\\" + name, prefix + name + L"\\", files, folders);
+    } else if (files) {
+      (*files)[prefix + name] = ReadBytes(folder + L"\\" + name);
+    }
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+}
+
+}  // namespace
+
+std::map<std::wstring, std::string> FilesUnder(const std::wstring& folder) {
+  std::map<std::wstring, std::string> files;
+  Walk(folder, L"", &files, nullptr);
+  return files;
+}
+
+std::vector<std::wstring> FoldersUnder(const std::wstring& folder) {
+  std::vector<std::wstring> folders;
+  Walk(folder, L"", nullptr, &folders);
+  return folders;
+}
+
 std::string Utf8(const std::wstring& text) {
   const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
                                     nullptr, nullptr);
