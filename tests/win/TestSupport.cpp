@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Paths.h"
-#include "system/ToolsFolder.h"
+#include "system/AnsiPaths.h"
 
 namespace orv::test {
 namespace {
