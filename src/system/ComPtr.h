@@ -13,10 +13,7 @@ class ComPtr {
   ~ComPtr() { Reset(); }
   ComPtr(ComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
   ComPtr& operator=(ComPtr&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      p_ = std::exchange(other.p_, nullptr);
-    }
+    std::swap(p_, other.p_);  // ours is released with `other`
     return *this;
   }
   ComPtr(const ComPtr&) = delete;

@@ -1,5 +1,6 @@
 #include "system/Ownership.h"
 
+#include <aclapi.h>
 #include <sddl.h>  // needs windows.h first
 
 #include <vector>
@@ -37,6 +38,13 @@ const CurrentUser& Me() {
   return me;
 }
 
+// `read`: the result of the call that gave `owner` and `descriptor`, which goes here.
+bool Passes(DWORD read, PSID owner, PSECURITY_DESCRIPTOR descriptor, bool (*test)(PSID owner)) {
+  const bool passes = read == ERROR_SUCCESS && test(owner);
+  LocalFree(descriptor);
+  return passes;
+}
+
 }  // namespace
 
 const std::wstring& CurrentUserSid() { return Me().sidText; }
@@ -46,6 +54,22 @@ bool IsCurrentUser(PSID owner) { return owner && Me().Sid() && EqualSid(owner, M
 bool TrustedOwner(PSID owner) {
   return IsCurrentUser(owner) || (owner && (IsWellKnownSid(owner, WinLocalSystemSid) ||
                                             IsWellKnownSid(owner, WinBuiltinAdministratorsSid)));
+}
+
+bool FileOwnerIs(const std::wstring& path, bool (*test)(PSID owner)) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD read = GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                                           nullptr, nullptr, nullptr, &descriptor);
+  return Passes(read, owner, descriptor, test);
+}
+
+bool ObjectOwnerIs(HANDLE object, bool (*test)(PSID owner)) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD read = GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                                     nullptr, nullptr, &descriptor);
+  return Passes(read, owner, descriptor, test);
 }
 
 OurSecurity::OurSecurity(const wchar_t* everyone) {

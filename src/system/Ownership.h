@@ -13,6 +13,11 @@ bool IsCurrentUser(PSID owner);
 // This user, SYSTEM or Administrators: the owners whose files and folders may be believed.
 bool TrustedOwner(PSID owner);
 
+// Whether the owner of a file or folder, or of a kernel object, passes `test` (IsCurrentUser,
+// TrustedOwner); false when it cannot be read.
+bool FileOwnerIs(const std::wstring& path, bool (*test)(PSID owner));
+bool ObjectOwnerIs(HANDLE object, bool (*test)(PSID owner));
+
 // Our objects carry this user as owner; everyone may open them to see that, and delete our
 // files, so that a second user can replace what a killed instance of the first one left.
 class OurSecurity {

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <aclapi.h>
 #include <sddl.h>  // needs windows.h first
 
 #include <algorithm>
@@ -84,14 +83,7 @@ bool IsLink(const std::wstring& path) {
 // Absent, or there, no link, and owned by this user, SYSTEM or Administrators.
 bool Trusted(const std::wstring& path) {
   if (!Exists(path)) return true;
-  if (IsLink(path)) return false;
-  PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const bool trusted = GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
-                                             nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS &&
-                       TrustedOwner(owner);
-  LocalFree(descriptor);
-  return trusted;
+  return !IsLink(path) && FileOwnerIs(path, TrustedOwner);
 }
 
 struct Read {

@@ -31,7 +31,10 @@ std::wstring SystemErrorMessage(DWORD code) {
   return text;
 }
 
-void RaiseLastError() { throw EOSError(SystemErrorMessage(GetLastError())); }
+void RaiseLastError() {
+  const DWORD code = GetLastError();
+  throw EOSError(SystemErrorMessage(code));
+}
 
 std::wstring ResultMessage(HRESULT result) {
   const std::wstring text = HRESULT_FACILITY(result) == FACILITY_WIN32

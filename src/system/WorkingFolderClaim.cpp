@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <aclapi.h>
-
 #include <cstdint>
 
 #include "core/Paths.h"
@@ -43,13 +41,7 @@ ClaimHolder HolderOfClaim(const std::wstring& tempFolder) {
   const Handle claim(
       OpenMutexW(SYNCHRONIZE | READ_CONTROL, FALSE, ClaimName(DeployWorkingFolder(tempFolder)).c_str()));
   if (!claim) return GetLastError() == ERROR_FILE_NOT_FOUND ? ClaimHolder::None : ClaimHolder::OtherUser;
-  PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const bool mine = GetSecurityInfo(claim.Get(), SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
-                                    nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS &&
-                    IsCurrentUser(owner);
-  LocalFree(descriptor);
-  return mine ? ClaimHolder::ThisUser : ClaimHolder::OtherUser;
+  return ObjectOwnerIs(claim.Get(), IsCurrentUser) ? ClaimHolder::ThisUser : ClaimHolder::OtherUser;
 }
 
 }  // namespace orv
