@@ -11,14 +11,14 @@
 #include <thread>
 #include <vector>
 
+#include "BenchClock.h"
 #include "TestHost.h"
 #include "TestSupport.h"
 #include "actions/LicenceRun.h"
 #include "core/Paths.h"
-#include "BenchClock.h"
+#include "system/AnsiPaths.h"
 #include "system/Deploy.h"
 #include "system/Environment.h"
-#include "system/ToolsFolder.h"
 
 using namespace orv;
 using orv::bench::Median;

@@ -14,7 +14,9 @@
 #include "system/Deploy.h"
 #include "system/DllSearch.h"
 #include "system/HandOver.h"
+#include "system/Handle.h"
 #include "system/LicencePaths.h"
+#include "system/RunningInstance.h"
 #include "uMain.h"
 #include "uSplashScreen.h"
 #ifdef ORVANDEL_TEST_FAULTS
@@ -28,10 +30,7 @@ namespace {
 // first instance. The first instance owns it and never lets go: a second start that waits
 // on it learns of that instance's end.
 bool IsAlreadyRunning() {
-  if (const HANDLE running = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, L"Proj")) {
-    CloseHandle(running);
-    return true;
-  }
+  if (const Handle running(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, L"Proj")); running) return true;
   // Two starts at the same instant both fail the open: the later creation finds the mutex made.
   return CreateMutexW(nullptr, TRUE, L"Proj") && GetLastError() == ERROR_ALREADY_EXISTS;
 }

@@ -13,13 +13,13 @@
 #include "core/Usage.h"
 #include "gui/Application.h"
 #include "gui/ProcessorFault.h"
+#include "system/AnsiPaths.h"
 #include "system/Console.h"
 #include "system/Deploy.h"
 #include "system/Encoding.h"
 #include "system/LicencePaths.h"
 #include "system/RunCommand.h"
 #include "system/ThisComputer.h"
-#include "system/ToolsFolder.h"
 #include "uSplashScreen.h"
 #ifdef ORVANDEL_TEST_FAULTS
 #include "TestFaults.h"  // the deliberately faulting build of the end-to-end tests only

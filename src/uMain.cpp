@@ -11,12 +11,14 @@
 #include "core/Error.h"
 #include "core/Paths.h"
 #include "gui/Application.h"
+#include "system/AnsiPaths.h"
+#include "system/BringToFront.h"
+#include "system/DroppedFiles.h"
 #include "system/HandOver.h"
 #include "system/LicencePaths.h"
 #include "system/Resources.h"
-#include "system/ThisComputer.h"
-#include "system/ToolsFolder.h"
 #include "system/RunCommand.h"
+#include "system/ThisComputer.h"
 
 namespace orv {
 
@@ -24,8 +26,6 @@ TfMain* fMain = nullptr;
 std::wstring LicenseFileName;
 
 namespace {
-
-static_assert(std::wstring_view(settings::kVersion) == L"1.0.0.4", "the status strip shows the file version");
 
 // Posted to the main window: run the licences that wait.
 constexpr UINT kRunLicences = WM_APP + 11;
@@ -57,7 +57,7 @@ const ControlRow kControls[] = {
   Row(Kind::Label,     L"Label1",     L"Panel9", {9, 0, 454, 28}).Docked(Dock::Fill).WordWrap(),
   Row(Kind::Memo,      L"Memo1",      L"fMain",  {0, 65, 472, 397}).Docked(Dock::Fill).TabOrder(1),
   Row(Kind::Panel,     L"Panel1",     L"fMain",  {0, 462, 472, 15}).Docked(Dock::Bottom),
-  Row(Kind::Label,     L"Label2",     L"Panel1", {399, 0, 73, 15},   L" ( ver. 1.0.0.4)").Docked(Dock::Right).AutoSize(),
+  Row(Kind::Label,     L"Label2",     L"Panel1", {399, 0, 73, 15},   L" ( ver. " ORVANDEL_VERSION L")").Docked(Dock::Right).AutoSize(),
   Row(Kind::LinkLabel, L"LinkLabel1", L"Panel1", {216, 0, 183, 15},  settings::kCreditText).Docked(Dock::Right)
                                                                        .AutoSize().Font(kCreditFont).Target(settings::kCreditUrl),
   // Last, so the controls above keep their IDs.

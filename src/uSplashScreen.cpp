@@ -1,16 +1,12 @@
 #include "uSplashScreen.h"
 
-#include <string_view>
-
-#include "BuildSettings.h"
+#include "Version.h"
 
 namespace orv {
 
 TfSplashScreen* fSplashScreen = nullptr;
 
 namespace {
-
-static_assert(std::wstring_view(settings::kVersion) == L"1.0.0.4", "the splash shows the file version");
 
 const FontSpec kTahoma{L"Tahoma", 11};
 const FontSpec kTitleFont{L"Segoe Print", 24, true, RUSSIAN_CHARSET, RGB(0, 0, 0)};
@@ -24,7 +20,7 @@ const ControlRow kControls[] = {
   Row(Kind::Image,       L"Image1",       L"fSplashScreen", {8, 8, 90, 90}).Target(L"LOGO"),
   Row(Kind::Label,       L"Label1",       L"fSplashScreen", {125, 17},                L"Orvandel").AutoSize().Font(kTitleFont),
   Row(Kind::Label,       L"Label2",       L"fSplashScreen", {192, 47}).AutoSize(),
-  Row(Kind::Label,       L"Label3",       L"fSplashScreen", {239, 50},                L"ver. 1.0.0.4").AutoSize().Font(kVersionFont),
+  Row(Kind::Label,       L"Label3",       L"fSplashScreen", {239, 50},                L"ver. " ORVANDEL_VERSION).AutoSize().Font(kVersionFont),
   Row(Kind::ProgressBar, L"ProgressBar1", L"fSplashScreen", {8, 104, 309, 17}),
 };
 // clang-format on

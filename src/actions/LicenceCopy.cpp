@@ -4,16 +4,17 @@
 
 #include "core/Paths.h"
 #include "core/Text.h"
+#include "system/AnsiPaths.h"
+#include "system/FolderEntries.h"
 #include "system/Folders.h"
-#include "system/ToolsFolder.h"
 
 namespace orv {
 namespace {
 
-bool IsToolFolder(const WIN32_FIND_DATAW& entry) {
-  if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+bool IsToolFolder(const FolderEntry& entry) {
+  if (!entry.IsFolder()) return false;
   for (const std::wstring_view tools : kToolFolderNames)
-    if (EqualsIgnoringCase(entry.cFileName, tools)) return true;
+    if (EqualsIgnoringCase(entry.name, tools)) return true;
   return false;
 }
 
@@ -24,16 +25,13 @@ bool LeaveOnly(const std::wstring& folder, const std::wstring& keep) {
   bool alone = true;
   for (int pass = 0; pass < 2; ++pass) {
     alone = true;
-    WIN32_FIND_DATAW entry;
-    const HANDLE find = FindFirstFileW((folder + L"*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return false;
-    do {
-      const std::wstring_view name = entry.cFileName;
-      if (name == L"." || name == L".." || IsToolFolder(entry) || EqualsIgnoringCase(name, keep)) continue;
+    const FolderEntries found = FindEntries(folder + L"*");
+    if (found.error != ERROR_SUCCESS) return false;
+    for (const FolderEntry& entry : found.entries) {
+      if (IsToolFolder(entry) || EqualsIgnoringCase(entry.name, keep)) continue;
       alone = false;
-      if (pass == 0) DeleteTree(folder + entry.cFileName);
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
+      if (pass == 0) DeleteTree(folder + entry.name);
+    }
     if (alone) return true;
   }
   return alone;

@@ -14,7 +14,7 @@ std::wstring WorkerFolder(const std::wstring& workingFolder, unsigned number) {
 ParallelReads::ParallelReads(std::vector<std::wstring> licencePaths, const LicenceTools& tools,
                              unsigned workers)
     : paths_(std::move(licencePaths)), slots_(paths_.size()) {
-  for (Slot& slot : slots_) slot.done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  for (Slot& slot : slots_) slot.done = Handle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   for (unsigned number = 1; number <= workers; ++number) {
     LicenceTools own = tools;
     own.licenceFolder = WorkerFolder(tools.workingFolder, number);
@@ -28,7 +28,6 @@ ParallelReads::~ParallelReads() {
   stop_ = true;
   for (std::thread& thread : threads_) thread.join();
   for (const std::wstring& folder : folders_) DeleteTree(folder);
-  for (Slot& slot : slots_) CloseHandle(slot.done);
 }
 
 void ParallelReads::Work(const LicenceTools& tools) {
@@ -41,13 +40,14 @@ void ParallelReads::Work(const LicenceTools& tools) {
     } catch (...) {
       slot.error = std::current_exception();
     }
-    SetEvent(slot.done);
+    SetEvent(slot.done.Get());
   }
 }
 
 std::optional<ToolsReport> ParallelReads::Take(size_t index) {
   Slot& slot = slots_.at(index);
-  while (!WaitKeepingWindowsAlive(slot.done, std::chrono::steady_clock::now() + std::chrono::minutes(1))) {
+  while (
+      !WaitKeepingWindowsAlive(slot.done.Get(), std::chrono::steady_clock::now() + std::chrono::minutes(1))) {
   }
   if (slot.error) std::rethrow_exception(slot.error);
   return std::move(slot.report);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "actions/DecodeLicense.h"
+#include "system/Handle.h"
 
 namespace orv {
 
@@ -29,7 +30,7 @@ class ParallelReads {
 
  private:
   struct Slot {
-    HANDLE done = nullptr;
+    Handle done;
     std::optional<ToolsReport> report;
     std::exception_ptr error;
   };

@@ -2,10 +2,10 @@
 
 #include <string_view>
 
+#include "Paths.h"
+
 namespace orv {
 namespace {
-
-bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 
 bool HoldsOnlyPathCharacters(std::wstring_view path) {
   for (std::size_t i = 0; i < path.size(); ++i) {
@@ -19,9 +19,10 @@ bool HoldsOnlyPathCharacters(std::wstring_view path) {
 }  // namespace
 
 bool IsPlainFullPath(const std::wstring& path) {
-  if (path.size() > kMaxPathLength || !HoldsOnlyPathCharacters(path)) return false;
-  if (path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == L':' && path[2] == L'\\') return true;
-  return path.size() >= 3 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'\\' && path[2] != L'.';
+  if (path.size() > kMaxPathLength || !HoldsOnlyPathCharacters(path) || !IsFullPath(path)) return false;
+  // Backslashes only: a drive's root, or a share's server, never a device ("\\.\") or a third "\".
+  if (path[1] == L':') return path[2] == L'\\';
+  return path[0] == L'\\' && path[1] == L'\\' && path.size() >= 3 && path[2] != L'\\' && path[2] != L'.';
 }
 
 std::wstring HandOverRefusedText(bool noWindow, bool gone, const std::vector<std::wstring>& paths) {

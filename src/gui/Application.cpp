@@ -6,16 +6,18 @@
 #include <algorithm>
 
 #include "core/Error.h"
+#include "core/Text.h"
 #include "gui/Form.h"
 #include "gui/ProcessorFault.h"
 #include "system/Encoding.h"
+#include "system/Win32Error.h"
 
 namespace orv {
 
 std::wstring ApplicationTitle(const std::wstring& exePath) {
   std::wstring name = exePath.substr(exePath.find_last_of(L"\\/:") + 1);
   name = name.substr(0, name.find(L'.'));
-  if (name.size() > 1) CharLowerBuffW(name.data() + 1, static_cast<DWORD>(name.size() - 1));
+  if (name.size() > 1) std::transform(name.begin() + 1, name.end(), name.begin() + 1, FoldCase);
   return name;
 }
 
@@ -58,10 +60,12 @@ HWND Application::OwnerWindow() {
   wc.hIcon = icon_;
   wc.hIconSm = smallIcon_;
   wc.lpszClassName = L"OrvApplication";
-  RegisterClassExW(&wc);
+  // Already there when an earlier creation of the window failed.
+  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) RaiseLastError();
   // Never shown; a tool window besides, so the shell would list it under no circumstance.
   owner_ = CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, title_.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
                            nullptr, wc.hInstance, nullptr);
+  if (!owner_) RaiseLastError();
   return owner_;
 }
 

@@ -4,61 +4,35 @@
 
 #include <string>
 
-#include "core/Error.h"
+#include "system/ComPtr.h"
+#include "system/Resources.h"
 #include "system/Win32Error.h"
 
 namespace orv {
-namespace {
-
-template <typename T>
-class ComPtr {
-public:
-  ComPtr() = default;
-  ~ComPtr() {
-    if (p_) p_->Release();
-  }
-  ComPtr(const ComPtr&) = delete;
-  ComPtr& operator=(const ComPtr&) = delete;
-  T** operator&() { return &p_; }
-  T* operator->() const { return p_; }
-  T* get() const { return p_; }
-
-private:
-  T* p_ = nullptr;
-};
-
-void Check(HRESULT result) {
-  if (FAILED(result)) throw EOSError(SystemErrorMessage(static_cast<DWORD>(result)));
-}
-
-}  // namespace
 
 HBITMAP LoadJpegResource(const wchar_t* name, SIZE size) {
-  const HMODULE module = GetModuleHandleW(nullptr);
-  const HRSRC resource = FindResourceW(module, name, MAKEINTRESOURCEW(10) /* RT_RCDATA */);
-  const HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
-  if (!loaded) throw EResNotFound(L"Resource " + std::wstring(name) + L" not found");
-  BYTE* bytes = static_cast<BYTE*>(LockResource(loaded));
-  const DWORD length = SizeofResource(module, resource);
+  const std::string_view jpeg = ResourceData(name);
 
   ComPtr<IWICImagingFactory> factory;
-  Check(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                         reinterpret_cast<void**>(&factory)));
+  CheckResult(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                               factory.PutVoid()));
   ComPtr<IWICStream> stream;
-  Check(factory->CreateStream(&stream));
-  Check(stream->InitializeFromMemory(bytes, length));
+  CheckResult(factory->CreateStream(stream.Put()));
+  CheckResult(stream->InitializeFromMemory(reinterpret_cast<BYTE*>(const_cast<char*>(jpeg.data())),
+                                           static_cast<DWORD>(jpeg.size())));
   ComPtr<IWICBitmapDecoder> decoder;
-  Check(factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder));
+  CheckResult(
+      factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.Put()));
   ComPtr<IWICBitmapFrameDecode> frame;
-  Check(decoder->GetFrame(0, &frame));
+  CheckResult(decoder->GetFrame(0, frame.Put()));
   ComPtr<IWICBitmapScaler> scaler;
-  Check(factory->CreateBitmapScaler(&scaler));
-  Check(scaler->Initialize(frame.get(), static_cast<UINT>(size.cx), static_cast<UINT>(size.cy),
-                           WICBitmapInterpolationModeFant));
+  CheckResult(factory->CreateBitmapScaler(scaler.Put()));
+  CheckResult(scaler->Initialize(frame.Get(), static_cast<UINT>(size.cx), static_cast<UINT>(size.cy),
+                                 WICBitmapInterpolationModeFant));
   ComPtr<IWICFormatConverter> converter;
-  Check(factory->CreateFormatConverter(&converter));
-  Check(converter->Initialize(scaler.get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                              WICBitmapPaletteTypeCustom));
+  CheckResult(factory->CreateFormatConverter(converter.Put()));
+  CheckResult(converter->Initialize(scaler.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
+                                    nullptr, 0.0, WICBitmapPaletteTypeCustom));
 
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -69,13 +43,13 @@ HBITMAP LoadJpegResource(const wchar_t* name, SIZE size) {
   info.bmiHeader.biCompression = BI_RGB;
   void* pixels = nullptr;
   const HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
-  if (!bitmap) throw EOSError(SystemErrorMessage(GetLastError()));
+  if (!bitmap) RaiseLastError();
   const UINT stride = static_cast<UINT>(size.cx) * 4;
   const HRESULT copied = converter->CopyPixels(nullptr, stride, stride * static_cast<UINT>(size.cy),
                                                static_cast<BYTE*>(pixels));
   if (FAILED(copied)) {
     DeleteObject(bitmap);
-    Check(copied);
+    CheckResult(copied);
   }
   return bitmap;
 }

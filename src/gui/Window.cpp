@@ -32,14 +32,14 @@ void Window::RegisterClassOnce(const wchar_t* className, int background, HICON i
   wc.lpszClassName = className;
   if (!RegisterClassExW(&wc)) {
     registered.erase(className);
-    throw EOSError(SystemErrorMessage(GetLastError()));
+    RaiseLastError();
   }
 }
 
 void Window::CreateCustom(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle, HWND parent) {
   const HWND hwnd = CreateWindowExW(exStyle, className, text, style, 0, 0, 0, 0, parent, nullptr,
                                     GetModuleHandleW(nullptr), this);
-  if (!hwnd) throw EOSError(SystemErrorMessage(GetLastError()));
+  if (!hwnd) RaiseLastError();
 }
 
 LRESULT Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -2,16 +2,18 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <thread>
 
 #include "core/Error.h"
 #include "core/Paths.h"
 #include "core/WorkShares.h"
+#include "system/AnsiPaths.h"
 #include "system/Environment.h"
 #include "system/Folders.h"
 #include "system/Resources.h"
 #include "system/SharedRingConfig.h"
-#include "system/ToolsFolder.h"
+#include "system/WorkingFolderClaim.h"
 
 namespace orv {
 namespace {
@@ -47,23 +49,29 @@ void UnpackTools(const BaseLocations& at, T7zProgressCallback progress, unsigned
 // its short form where that cannot write it.
 std::wstring ToolsTempFolder(const BaseLocations& at) { return AnsiFolder(at.tempFolder); }
 
-// That folder as the claim, the users list and ring's file name it: taken at start-up and kept
-// for the close, so that all three name the same folder whatever happens meanwhile.
-std::wstring& ClaimedTempFolder() {
-  static std::wstring folder;
-  return folder;
+// What a deployment holds from start-up to the close: the temporary folder as the claim, the
+// users list and ring's file name it (taken at start-up and kept for the close, so that all
+// three name the same folder whatever happens meanwhile), and the working folder's claim.
+struct Deployment {
+  std::wstring claimedTemp;
+  std::optional<WorkingFolderClaim> claim;
+};
+
+Deployment& Current() {
+  static Deployment deployment;
+  return deployment;
 }
 
 void PutToolsInPlace(const BaseLocations& at, T7zProgressCallback progress, unsigned workers) {
   const std::wstring work = DeployWorkingFolder(at.tempFolder);
   // A start that cannot have the ring configuration ends before it puts anything in place.
-  CheckRingConfig(at.allUsersFolder, ClaimedTempFolder());
+  CheckRingConfig(at.allUsersFolder, Current().claimedTemp);
   // Left by a run that never reached its close: no licence copy or tool file of it takes part.
   DeleteTree(work);
   CreateDirectoryW(work.c_str(), nullptr);  // in TEMP as it is: a missing TEMP is not made
   ExtractResource(L"7ZIP", work + L"\\", kLibraryFileName);
   UnpackTools(at, progress, workers);
-  InstallRingConfig(at.allUsersFolder, ClaimedTempFolder());
+  InstallRingConfig(at.allUsersFolder, Current().claimedTemp);
 }
 
 // Relative or unset, a location would follow the current directory, which the Open dialog
@@ -89,8 +97,9 @@ void DeployTools(const BaseLocations& at, T7zProgressCallback progress, unsigned
                     L"\" нельзя записать в кодовой странице ANSI, и у него нет короткого имени: "
                     L"инструменты лицензий не смогут его прочитать. Укажите в переменной TEMP другую папку");
   const std::wstring work = DeployWorkingFolder(at.tempFolder);
-  ClaimedTempFolder() = ToolsTempFolder(at);
-  if (!ClaimWorkingFolder(DeployWorkingFolder(ClaimedTempFolder())))
+  Current().claimedTemp = ToolsTempFolder(at);
+  Current().claim = WorkingFolderClaim::Take(DeployWorkingFolder(Current().claimedTemp));
+  if (!Current().claim)
     throw EInUseError(
         L"Рабочий каталог " + work +
         L" занят программой, уже запущенной в другом сеансе. Закройте её и запустите программу снова");
@@ -103,10 +112,10 @@ void DeployTools(const BaseLocations& at, T7zProgressCallback progress, unsigned
 }
 
 void RemoveTools(const BaseLocations& at) {
-  const std::wstring temp = ClaimedTempFolder().empty() ? ToolsTempFolder(at) : ClaimedTempFolder();
+  const std::wstring temp = Current().claimedTemp.empty() ? ToolsTempFolder(at) : Current().claimedTemp;
   RestoreRingConfig(at.allUsersFolder, temp);
   DeleteTree(DeployWorkingFolder(at.tempFolder));
-  ReleaseWorkingFolder(DeployWorkingFolder(temp));
+  Current().claim.reset();
 }
 
 }  // namespace orv

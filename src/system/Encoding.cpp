@@ -3,27 +3,10 @@
 #include <windows.h>
 
 #include "core/Error.h"
+#include "system/Handle.h"
 #include "system/Win32Error.h"
 
 namespace orv {
-namespace {
-
-class FileHandle {
-public:
-  explicit FileHandle(HANDLE h) : h_(h) {}
-  ~FileHandle() {
-    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  HANDLE get() const { return h_; }
-  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-
-private:
-  HANDLE h_;
-};
-
-}  // namespace
 
 std::wstring DecodeBytes(unsigned codePage, std::string_view bytes) {
   if (bytes.empty()) return {};
@@ -66,11 +49,12 @@ std::wstring DecodeTextFile(std::string_view bytes) {
 }
 
 void WriteWholeFile(const std::wstring& path, const void* data, size_t size) {
-  FileHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) RaiseCreateError(path, GetLastError());
+  const Handle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) RaiseCreateError(path, GetLastError());
   DWORD written = 0;
-  if (size > 0 && (!WriteFile(file.get(), data, static_cast<DWORD>(size), &written, nullptr) || written != size))
+  if (size > 0 &&
+      (!WriteFile(file.Get(), data, static_cast<DWORD>(size), &written, nullptr) || written != size))
     throw EWriteError(L"Stream write error");
 }
 
@@ -80,13 +64,13 @@ void SaveTextFile(const std::wstring& path, std::wstring_view text) {
 }
 
 std::wstring LoadTextFile(const std::wstring& path) {
-  FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) RaiseOpenError(path, GetLastError());
+  const Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) RaiseOpenError(path, GetLastError());
   std::string bytes;
   char chunk[4096];
   DWORD read = 0;
-  while (ReadFile(file.get(), chunk, sizeof chunk, &read, nullptr) && read > 0) bytes.append(chunk, read);
+  while (ReadFile(file.Get(), chunk, sizeof chunk, &read, nullptr) && read > 0) bytes.append(chunk, read);
   return DecodeTextFile(bytes);
 }
 

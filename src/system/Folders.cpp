@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include "core/Paths.h"
+#include "system/FolderEntries.h"
+#include "system/Handle.h"
+
 namespace orv {
 namespace {
 
@@ -12,25 +16,18 @@ void ResetAttributes(const std::wstring& path, DWORD attributes) {
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     return;
   }
-  const HANDLE link = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                                  nullptr);
-  if (link == INVALID_HANDLE_VALUE) return;
+  const Handle link(CreateFileW(
+      path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!link) return;
   FILE_BASIC_INFO info{};
   info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-  SetFileInformationByHandle(link, FileBasicInfo, &info, sizeof info);
-  CloseHandle(link);
+  SetFileInformationByHandle(link.Get(), FileBasicInfo, &info, sizeof info);
 }
 
 void DeleteContent(const std::wstring& folder) {
-  WIN32_FIND_DATAW entry;
-  const HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::wstring name = entry.cFileName;
-    if (name != L"." && name != L"..") DeleteTree(folder + L"\\" + name);
-  } while (FindNextFileW(find, &entry));
-  FindClose(find);
+  for (const FolderEntry& entry : ListFolder(folder).entries)
+    DeleteTree(WithTrailingBackslash(folder) + entry.name);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/CommandLine.h"
 #include "core/HandOver.h"
 #include "core/Paths.h"
+#include "system/FolderEntries.h"
 #include "system/ThisComputer.h"
 
 namespace orv {
@@ -12,13 +13,8 @@ namespace {
 
 std::vector<std::wstring> FileNamesIn(const std::wstring& folder) {
   std::vector<std::wstring> names;
-  WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW((WithTrailingBackslash(folder) + L"*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(found.cFileName);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+  for (const FolderEntry& entry : ListFolder(folder).entries)
+    if (!entry.IsFolder()) names.push_back(entry.name);
   return names;
 }
 

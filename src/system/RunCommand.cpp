@@ -10,23 +10,11 @@
 
 #include "core/Commands.h"
 #include "system/Encoding.h"
+#include "system/Handle.h"
 #include "system/WindowsAlive.h"
 
 namespace orv {
 namespace {
-
-struct Handle {
-  HANDLE h = nullptr;
-  Handle() = default;
-  explicit Handle(HANDLE value) : h(value) {}
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() { Close(); }
-  void Close() {
-    if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    h = nullptr;
-  }
-};
 
 HANDLE MakeKillOnCloseJob() {
   HANDLE job = CreateJobObjectW(nullptr, nullptr);
@@ -42,14 +30,14 @@ bool MakePipe(Handle& readEnd, Handle& writeEnd) {
   static std::atomic<unsigned> counter{0};
   const std::wstring name =
       L"\\\\.\\pipe\\orvandel-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
-  readEnd.h = CreateNamedPipeW(name.c_str(),
-                               PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                               PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 0, 4096, 0, nullptr);
-  if (readEnd.h == INVALID_HANDLE_VALUE) return false;
+  readEnd = Handle(CreateNamedPipeW(
+      name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+      PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 0, 4096, 0, nullptr));
+  if (!readEnd) return false;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  writeEnd.h =
-      CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  return writeEnd.h != INVALID_HANDLE_VALUE;
+  writeEnd = Handle(
+      CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return writeEnd.Valid();
 }
 
 std::wstring OurEnvironmentBlock() {
@@ -122,7 +110,7 @@ bool Start(const std::wstring& commandLine, const std::wstring& currentFolder, H
                       environment.data(), currentFolder.empty() ? nullptr : currentFolder.c_str(),
                       &startup.StartupInfo, &created))
     return false;
-  process.h = created.hProcess;
+  process = Handle(created.hProcess);
   Handle thread(created.hThread);
   // Outside the job nothing would end it, or what it starts, at a limit (Windows 7 inside a
   // job of its own, such as a scheduled task's): it is not let run at all.
@@ -168,12 +156,12 @@ class PipeReader {
   // False when the pipe is closed or broken, or the deadline passed with the read pending.
   bool ReadChunk(std::chrono::steady_clock::time_point deadline, DWORD& got) {
     overlapped_ = OVERLAPPED{};
-    overlapped_.hEvent = done_.h;
-    ResetEvent(done_.h);
+    overlapped_.hEvent = done_.Get();
+    ResetEvent(done_.Get());
     if (!ReadFile(pipe_, chunk_, 256, nullptr, &overlapped_)) {
       if (GetLastError() != ERROR_IO_PENDING) return false;
       pending_ = true;
-      if (!WaitKeepingWindowsAlive(done_.h, deadline)) return false;
+      if (!WaitKeepingWindowsAlive(done_.Get(), deadline)) return false;
     }
     pending_ = false;
     return GetOverlappedResult(pipe_, &overlapped_, &got, FALSE) != FALSE;
@@ -258,23 +246,24 @@ void EndCommands() {
 CommandResult RunCommand(const std::wstring& commandLine, const CommandLimits& limits,
                          const std::wstring& currentFolder) {
   Handle readEnd, job(MakeKillOnCloseJob()), process;
-  if (!Enter(job.h)) return {L"", CommandEnd::NotStarted};
+  if (!Enter(job.Get())) return {L"", CommandEnd::NotStarted};
   bool started = false;
   {
     // Closed here at once: only the child holds the write end while it runs.
     Handle writeEnd;
-    started = MakePipe(readEnd, writeEnd) && Start(commandLine, currentFolder, writeEnd.h, job.h, process);
+    started =
+        MakePipe(readEnd, writeEnd) && Start(commandLine, currentFolder, writeEnd.Get(), job.Get(), process);
   }
   if (!started) {
-    Leave(job.h);
+    Leave(job.Get());
     return {L"", CommandEnd::NotStarted};
   }
 
-  PipeReader reader(readEnd.h, limits);
+  PipeReader reader(readEnd.Get(), limits);
   CommandResult result = reader.Read();
-  if (Leave(job.h)) result.end = CommandEnd::Ended;
+  if (Leave(job.Get())) result.end = CommandEnd::Ended;
   // At a limit the tree goes now; otherwise whatever is left of it goes with the job.
-  if (result.CutShort()) TerminateJobObject(job.h, 1);
+  if (result.CutShort()) TerminateJobObject(job.Get(), 1);
   return result;
 }
 

@@ -2,12 +2,9 @@
 
 #include <windows.h>
 
-#include <aclapi.h>
 #include <sddl.h>  // needs windows.h first
 
 #include <algorithm>
-#include <cstdint>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -17,8 +14,12 @@
 #include "core/RingConfigProtocol.h"
 #include "core/Text.h"
 #include "system/Encoding.h"
+#include "system/FolderEntries.h"
+#include "system/Handle.h"
+#include "system/Ownership.h"
 #include "system/Resources.h"
 #include "system/Win32Error.h"
+#include "system/WorkingFolderClaim.h"
 
 namespace orv {
 namespace {
@@ -26,105 +27,7 @@ namespace {
 constexpr DWORD kLockWait = 30000;
 constexpr std::wstring_view kMadeLine = L"<made>";
 
-// --- Who is who ---------------------------------------------------------------------------
-
-struct CurrentUser {
-  CurrentUser() {
-    HANDLE token = nullptr;
-    DWORD size = 0;
-    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-      GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-      buffer.resize(size);
-      if (!GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) buffer.clear();
-      CloseHandle(token);
-    }
-    wchar_t* text = nullptr;
-    if (Sid() && ConvertSidToStringSidW(Sid(), &text)) {
-      sidText = text;
-      LocalFree(text);
-    }
-  }
-  PSID Sid() const {
-    return buffer.empty() ? nullptr : reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid;
-  }
-  std::vector<unsigned char> buffer;
-  std::wstring sidText;
-};
-
-const CurrentUser& Me() {
-  static const CurrentUser me;
-  return me;
-}
-
-bool IsMe(PSID owner) { return owner && Me().Sid() && EqualSid(owner, Me().Sid()); }
-
-// This user, SYSTEM or Administrators: the owners whose files and folders may be believed.
-bool TrustedOwner(PSID owner) {
-  return IsMe(owner) || (owner && (IsWellKnownSid(owner, WinLocalSystemSid) ||
-                                   IsWellKnownSid(owner, WinBuiltinAdministratorsSid)));
-}
-
-// Our objects carry this user as owner; everyone may open them to see that, and delete our
-// files, so that a second user can replace what a killed instance of the first one left.
-class OurSecurity {
- public:
-  // `everyone`: the access everyone else gets.
-  explicit OurSecurity(const wchar_t* everyone) {
-    const std::wstring& me = Me().sidText;
-    if (me.empty()) return;
-    const std::wstring sddl =
-        L"O:" + me + L"D:(A;;GA;;;" + me + L")(A;;GA;;;SY)(A;;GA;;;BA)(A;;" + everyone + L";;;WD)";
-    if (ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor_,
-                                                             nullptr))
-      attributes_ = {sizeof attributes_, descriptor_, FALSE};
-  }
-  ~OurSecurity() { LocalFree(descriptor_); }
-  OurSecurity(const OurSecurity&) = delete;
-  OurSecurity& operator=(const OurSecurity&) = delete;
-  SECURITY_ATTRIBUTES* Attributes() { return descriptor_ ? &attributes_ : nullptr; }
-
- private:
-  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
-  SECURITY_ATTRIBUTES attributes_{};
-};
-
-constexpr const wchar_t* kClaimAccess = L"0x120001";  // READ_CONTROL | SYNCHRONIZE | query
-constexpr const wchar_t* kFileAccess = L"0x130089";   // read and delete
-
-// --- Claims ---------------------------------------------------------------------------------
-
-// A mutex name of the Global namespace for a folder: the same path in any case gives the same name.
-std::wstring ClaimName(const std::wstring& folder) {
-  std::wstring upper = folder;
-  CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
-  uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (const wchar_t c : upper) hash = (hash ^ static_cast<uint16_t>(c)) * 1099511628211ull;
-  wchar_t hex[17];
-  wsprintfW(hex, L"%08X%08X", static_cast<unsigned>(hash >> 32), static_cast<unsigned>(hash));
-  return L"Global\\Orvandel.WorkingFolder." + std::wstring(hex);
-}
-
-std::map<std::wstring, HANDLE>& Claims() {
-  static std::map<std::wstring, HANDLE> claims;
-  return claims;
-}
-
-enum class Claim { Gone, Mine, Others };
-
-// A claim that cannot be opened, or has another owner, is another user's.
-Claim ClaimOf(const std::wstring& temp) {
-  const HANDLE claim =
-      OpenMutexW(SYNCHRONIZE | READ_CONTROL, FALSE, ClaimName(DeployWorkingFolder(temp)).c_str());
-  if (!claim) return GetLastError() == ERROR_FILE_NOT_FOUND ? Claim::Gone : Claim::Others;
-  PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const bool mine = GetSecurityInfo(claim, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                                    nullptr, nullptr, &descriptor) == ERROR_SUCCESS &&
-                    IsMe(owner);
-  LocalFree(descriptor);
-  CloseHandle(claim);
-  return mine ? Claim::Mine : Claim::Others;
-}
+constexpr const wchar_t* kFileAccess = L"0x130089";  // read and delete
 
 // --- The machine lock -----------------------------------------------------------------------
 
@@ -137,22 +40,22 @@ class MachineLock {
     ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;0x100001;;;WD)", SDDL_REVISION_1, &everyone,
                                                          nullptr);
     SECURITY_ATTRIBUTES attributes{sizeof attributes, everyone, FALSE};
-    mutex_ = CreateMutexW(everyone ? &attributes : nullptr, FALSE, L"Global\\Orvandel.RingConfig");
-    if (!mutex_) mutex_ = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, L"Global\\Orvandel.RingConfig");
+    mutex_ = Handle(CreateMutexW(everyone ? &attributes : nullptr, FALSE, L"Global\\Orvandel.RingConfig"));
+    if (!mutex_)
+      mutex_ = Handle(OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, L"Global\\Orvandel.RingConfig"));
     LocalFree(everyone);
-    const DWORD waited = mutex_ ? WaitForSingleObject(mutex_, kLockWait) : WAIT_FAILED;
+    const DWORD waited = mutex_ ? WaitForSingleObject(mutex_.Get(), kLockWait) : WAIT_FAILED;
     owned_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
   }
   ~MachineLock() {
-    if (owned_) ReleaseMutex(mutex_);
-    if (mutex_) CloseHandle(mutex_);
+    if (owned_) ReleaseMutex(mutex_.Get());
   }
   MachineLock(const MachineLock&) = delete;
   MachineLock& operator=(const MachineLock&) = delete;
   bool Owned() const { return owned_; }
 
  private:
-  HANDLE mutex_ = nullptr;
+  Handle mutex_;
   bool owned_ = false;
 };
 
@@ -180,14 +83,7 @@ bool IsLink(const std::wstring& path) {
 // Absent, or there, no link, and owned by this user, SYSTEM or Administrators.
 bool Trusted(const std::wstring& path) {
   if (!Exists(path)) return true;
-  if (IsLink(path)) return false;
-  PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const bool trusted = GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
-                                             nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS &&
-                       TrustedOwner(owner);
-  LocalFree(descriptor);
-  return trusted;
+  return !IsLink(path) && FileOwnerIs(path, TrustedOwner);
 }
 
 struct Read {
@@ -198,25 +94,25 @@ struct Read {
 // Opened without following a link, and shared with everyone: reading disturbs no one.
 Read ReadBytes(const std::wstring& path) {
   Read read;
-  const HANDLE file =
-      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  const Handle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file) {
     const DWORD error = GetLastError();
     read.present = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
     return read;
   }
   read.present = true;
   BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileInformationByHandle(file, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-      info.nFileSizeHigh == 0 && info.nFileSizeLow < (1u << 20)) {
+  if (GetFileInformationByHandle(file.Get(), &info) &&
+      !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && info.nFileSizeHigh == 0 &&
+      info.nFileSizeLow < (1u << 20)) {
     read.bytes.resize(info.nFileSizeLow);
     DWORD got = 0;
     read.readable =
-        read.bytes.empty() ||
-        (ReadFile(file, read.bytes.data(), info.nFileSizeLow, &got, nullptr) && got == info.nFileSizeLow);
+        read.bytes.empty() || (ReadFile(file.Get(), read.bytes.data(), info.nFileSizeLow, &got, nullptr) &&
+                               got == info.nFileSizeLow);
   }
-  CloseHandle(file);
   return read;
 }
 
@@ -240,14 +136,14 @@ Seen Classify(const std::wstring& path, const std::wstring& stored) {
 void ReplaceWhole(const ConfigFiles& files, const std::wstring& path, const std::string& bytes) {
   DeleteFileW(files.fresh.c_str());  // a killed process of the same id; a link goes itself
   OurSecurity security(kFileAccess);
-  const HANDLE file = CreateFileW(files.fresh.c_str(), GENERIC_WRITE, 0, security.Attributes(), CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) RaiseCreateError(files.fresh, GetLastError());
+  Handle file(CreateFileW(files.fresh.c_str(), GENERIC_WRITE, 0, security.Attributes(), CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) RaiseCreateError(files.fresh, GetLastError());
   DWORD written = 0;
-  const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                  written == bytes.size() && FlushFileBuffers(file);
+  const bool ok = WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                  written == bytes.size() && FlushFileBuffers(file.Get());
   const DWORD error = GetLastError();
-  CloseHandle(file);
+  file.Close();
   if (ok &&
       MoveFileExW(files.fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return;
@@ -321,18 +217,18 @@ Machine ReadMachine(const ConfigFiles& files, const std::wstring& stored, const 
   m.users.made = listed.state == UsersList::Believed ? listed.made : 0;
   for (const std::wstring& temp : listed.temps) {
     if (temp == self) continue;
-    const Claim claim = ClaimOf(temp);
-    if (claim == Claim::Others) m.states.otherUserLive = true;
-    if (claim == Claim::Mine && listed.state == UsersList::Believed) m.sameUser.push_back(temp);
+    const ClaimHolder holder = HolderOfClaim(temp);
+    if (holder == ClaimHolder::OtherUser) m.states.otherUserLive = true;
+    if (holder == ClaimHolder::ThisUser && listed.state == UsersList::Believed) m.sameUser.push_back(temp);
   }
   m.users.temps = m.sameUser;
   m.states.sameUserLive = !m.sameUser.empty();
   if (config.names) {
-    const Claim claim = *config.names == self ? Claim::Mine : ClaimOf(*config.names);
-    m.states.named = *config.names == self    ? NamedInstance::This
-                     : claim == Claim::Mine   ? NamedInstance::SameUser
-                     : claim == Claim::Others ? NamedInstance::OtherUser
-                                              : NamedInstance::None;
+    const ClaimHolder holder = *config.names == self ? ClaimHolder::ThisUser : HolderOfClaim(*config.names);
+    m.states.named = *config.names == self              ? NamedInstance::This
+                     : holder == ClaimHolder::ThisUser  ? NamedInstance::SameUser
+                     : holder == ClaimHolder::OtherUser ? NamedInstance::OtherUser
+                                                        : NamedInstance::None;
   }
   return m;
 }
@@ -393,13 +289,8 @@ void MoveOrRaise(const std::wstring& from, const std::wstring& to) {
 
 // Temporary files of processes killed while writing; none is being written under the lock.
 void DeleteLeftoverFresh(const ConfigFiles& files) {
-  WIN32_FIND_DATAW data;
-  const HANDLE find = FindFirstFileW((files.freshPrefix + L"*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    DeleteFileW((files.folder + L"\\" + data.cFileName).c_str());  // a link goes itself
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+  for (const FolderEntry& entry : FindEntries(files.freshPrefix + L"*").entries)
+    DeleteFileW((files.folder + L"\\" + entry.name).c_str());  // a link goes itself
 }
 
 // Each only when empty: a folder someone put a file in meanwhile stays, and those above it.
@@ -427,25 +318,6 @@ ConfigDecision StartDecision(const MachineLock& lock, const ConfigFiles& files, 
 }
 
 }  // namespace
-
-bool ClaimWorkingFolder(const std::wstring& folder) {
-  OurSecurity security(kClaimAccess);
-  const HANDLE claim = CreateMutexW(security.Attributes(), FALSE, ClaimName(folder).c_str());
-  if (!claim) return GetLastError() != ERROR_ACCESS_DENIED;  // without the namespace, run unguarded
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    CloseHandle(claim);
-    return false;
-  }
-  Claims()[folder] = claim;
-  return true;
-}
-
-void ReleaseWorkingFolder(const std::wstring& folder) {
-  const auto found = Claims().find(folder);
-  if (found == Claims().end()) return;
-  CloseHandle(found->second);
-  Claims().erase(found);
-}
 
 void CheckRingConfig(const std::wstring& allUsersFolder, const std::wstring& tempFolder) {
   const ConfigFiles files(allUsersFolder);

@@ -3,13 +3,6 @@
 
 namespace orv {
 
-// Machine-wide claim of a working folder, held from start-up to the close: instances in other
-// logon sessions (with the same TEMP) see it, and it goes with the process however that ends.
-// Its owner is this user, so that other instances can tell whose it is. False when a running
-// instance holds it already.
-bool ClaimWorkingFolder(const std::wstring& folder);
-void ReleaseWorkingFolder(const std::wstring& folder);
-
 // Ring's configuration file is shared by every instance on the machine, in any logon session.
 // Under a machine-wide lock, the states of the file, its backup, the list of instances that
 // installed it and their claims are read, and the decision of RingConfigProtocol is carried

@@ -11,6 +11,8 @@
 #include "core/Paths.h"
 #include "system/Encoding.h"
 #include "system/Environment.h"
+#include "system/FolderEntries.h"
+#include "system/Handle.h"
 #include "system/Win32Error.h"
 
 namespace orv {
@@ -38,27 +40,19 @@ struct FileId {
 };
 
 bool IdentityOf(const std::wstring& path, FileId& id) {
-  const HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  const Handle handle(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle) return false;
   BY_HANDLE_FILE_INFORMATION info;
-  const bool ok = GetFileInformationByHandle(handle, &info);
-  CloseHandle(handle);
+  const bool ok = GetFileInformationByHandle(handle.Get(), &info);
   if (ok) id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
   return ok;
 }
 
 std::vector<std::wstring> SubfolderNames(const std::wstring& folder) {
   std::vector<std::wstring> names;
-  WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW((WithTrailingBackslash(folder) + L"*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    const std::wstring name = found.cFileName;
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != L"." && name != L"..")
-      names.push_back(name);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+  for (const FolderEntry& entry : ListFolder(folder).entries)
+    if (entry.IsFolder()) names.push_back(entry.name);
   return names;
 }
 
@@ -94,19 +88,15 @@ bool Collect(const std::wstring& folder, FoundLicences& found) {
 
 FolderListing ListFolderFiles(const std::wstring& folder) {
   FolderListing listing;
-  WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW((WithTrailingBackslash(folder) + L"*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) {
-    const DWORD code = GetLastError();
-    if (!MeansMissing(code))
-      listing = {FolderListing::State::Unreadable, {}, SystemErrorMessage(code) + L"."};
+  const FolderEntries found = ListFolder(folder);
+  if (found.error != ERROR_SUCCESS) {
+    if (!MeansMissing(found.error))
+      listing = {FolderListing::State::Unreadable, {}, SystemErrorMessage(found.error) + L"."};
     return listing;
   }
   listing.state = FolderListing::State::Listed;
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) listing.names.emplace_back(found.cFileName);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+  for (const FolderEntry& entry : found.entries)
+    if (!entry.IsFolder()) listing.names.push_back(entry.name);
   return listing;
 }
 

@@ -1,5 +1,7 @@
 #include "system/Win32Error.h"
 
+#include <cwchar>
+
 #include "core/Error.h"
 #include "system/Encoding.h"
 
@@ -28,6 +30,23 @@ std::wstring SystemErrorMessage(DWORD code) {
   while (!text.empty() && (text.back() <= L' ' || text.back() == L'.')) text.pop_back();
   return text;
 }
+
+void RaiseLastError() {
+  const DWORD code = GetLastError();
+  throw EOSError(SystemErrorMessage(code));
+}
+
+std::wstring ResultMessage(HRESULT result) {
+  const std::wstring text = HRESULT_FACILITY(result) == FACILITY_WIN32
+                                ? SystemErrorMessage(HRESULT_CODE(result))
+                                : SystemErrorMessage(static_cast<DWORD>(result));
+  if (!text.empty()) return text;
+  wchar_t code[16];
+  swprintf(code, 16, L"%08lX", static_cast<unsigned long>(result));
+  return L"Error 0x" + std::wstring(code);
+}
+
+void RaiseResult(HRESULT result) { throw EOSError(ResultMessage(result)); }
 
 void RaiseCreateError(const std::wstring& path, DWORD code) {
   throw EFCreateError(L"Cannot create file \"" + path + L"\". " + SystemErrorMessage(code));

@@ -13,6 +13,19 @@ std::wstring ErrorMessage(const std::exception_ptr& error);
 // The system's text for an error code, without the trailing line break and dot.
 std::wstring SystemErrorMessage(DWORD code);
 
+// EOSError with the system's text for the last error.
+[[noreturn]] void RaiseLastError();
+
+// The system's text for a result; a Win32 error wrapped in a result gives that error's text,
+// a result the system has no text for "Error 0x" and its eight hex digits.
+std::wstring ResultMessage(HRESULT result);
+// EOSError with ResultMessage.
+[[noreturn]] void RaiseResult(HRESULT result);
+// RaiseResult for a failed result (FAILED: S_FALSE passes).
+inline void CheckResult(HRESULT result) {
+  if (FAILED(result)) RaiseResult(result);
+}
+
 // "Cannot create file "<path>". <system text>" for the last error.
 [[noreturn]] void RaiseCreateError(const std::wstring& path, DWORD code);
 // "Cannot open file "<path>". <system text>" for the last error.

@@ -9,8 +9,8 @@
 #include "core/Error.h"
 #include "system/Environment.h"
 #include "system/Resources.h"
-#include "system/SharedRingConfig.h"
 #include "system/Win32Error.h"
+#include "system/WorkingFolderClaim.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -241,8 +241,8 @@ TEST(DeployTools, AWorkingFolderClaimedByARunningInstanceIsLeftAlone) {
   const std::wstring work = machine.temp + L"\\tmp-1voro";
   MakeFolders(work);
   WriteBytes(work + L"\\licence.lic", "the other instance's copy");
-  ASSERT_TRUE(ClaimWorkingFolder(work))
-      << "as an instance in another logon session with the same TEMP holds it";
+  std::optional<WorkingFolderClaim> other = WorkingFolderClaim::Take(work);
+  ASSERT_TRUE(other) << "as an instance in another logon session with the same TEMP holds it";
   try {
     Deploy();
     ADD_FAILURE() << "start-up must fail";
@@ -251,7 +251,7 @@ TEST(DeployTools, AWorkingFolderClaimedByARunningInstanceIsLeftAlone) {
   }
   EXPECT_EQ(ReadBytes(work + L"\\licence.lic"), "the other instance's copy") << "its folder is not emptied";
   EXPECT_FALSE(Exists(machine.RingConfig()));
-  ReleaseWorkingFolder(work);
+  other.reset();
   const BaseLocations at = Deploy();
   EXPECT_FALSE(Exists(work + L"\\licence.lic")) << "once given up, a folder left behind is emptied";
   RemoveTools(at);

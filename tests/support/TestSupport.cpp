@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/Paths.h"
-#include "system/ToolsFolder.h"
+#include "system/AnsiPaths.h"
+#include "system/FolderEntries.h"
 
 namespace orv::test {
 namespace {
@@ -89,18 +90,12 @@ void MakeFolders(const std::wstring& path) {
 
 void CopyTree(const std::wstring& from, const std::wstring& to) {
   MakeFolders(to);
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((from + L"\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::wstring name = data.cFileName;
-    if (name == L"." || name == L"..") continue;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-      CopyTree(from + L"\\" + name, to + L"\\" + name);
+  for (const FolderEntry& entry : ListFolder(from).entries) {
+    if (entry.IsFolder())
+      CopyTree(from + L"\\" + entry.name, to + L"\\" + entry.name);
     else
-      CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE);
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+      CopyFileW((from + L"\\" + entry.name).c_str(), (to + L"\\" + entry.name).c_str(), FALSE);
+  }
 }
 
 void RemoveTree(const std::wstring& path) {

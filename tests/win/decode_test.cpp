@@ -13,7 +13,7 @@
 #include "core/Error.h"
 #include "core/Paths.h"
 #include "core/Report.h"
-#include "system/ToolsFolder.h"
+#include "system/AnsiPaths.h"
 
 using namespace orv;
 using namespace orv::test;

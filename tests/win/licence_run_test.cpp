@@ -7,7 +7,7 @@
 #include "actions/LicenceRun.h"
 #include "actions/ParallelReads.h"
 #include "core/Paths.h"
-#include "system/ToolsFolder.h"
+#include "system/AnsiPaths.h"
 
 using namespace orv;
 using namespace orv::test;

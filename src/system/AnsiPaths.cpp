@@ -1,4 +1,4 @@
-#include "system/ToolsFolder.h"
+#include "system/AnsiPaths.h"
 
 #include <windows.h>
 

@@ -1,0 +1,44 @@
+#include "system/RunningInstance.h"
+
+namespace orv {
+
+namespace {
+
+constexpr const wchar_t* kReadyEvent = L"Orvandel-Window-Ready";
+constexpr const wchar_t* kNoWindowEvent = L"Orvandel-No-Window";
+constexpr const wchar_t* kInstanceMutex = L"Proj";
+
+// Made by whichever of the two starts comes first, manual-reset, not set.
+Handle Event(const wchar_t* name) { return Handle(CreateEventW(nullptr, TRUE, FALSE, name)); }
+
+}  // namespace
+
+InstanceAnnouncer::InstanceAnnouncer() : ready_(Event(kReadyEvent)), noWindow_(Event(kNoWindowEvent)) {}
+
+RunningInstance WaitForRunningInstance(DWORD limit) {
+  const Handle ready = Event(kReadyEvent), noWindow = Event(kNoWindowEvent);
+  const Handle instance(OpenMutexW(SYNCHRONIZE, FALSE, kInstanceMutex));
+  if (!ready || !noWindow || !instance) return RunningInstance::Gone;
+  const HANDLE objects[] = {ready.Get(), noWindow.Get(), instance.Get()};
+  switch (WaitForMultipleObjects(3, objects, FALSE, limit)) {
+    case WAIT_OBJECT_0:
+      return RunningInstance::Ready;
+    case WAIT_OBJECT_0 + 1:
+      return RunningInstance::NoWindow;
+    case WAIT_TIMEOUT:
+      return RunningInstance::Silent;
+    default:
+      return RunningInstance::Gone;  // abandoned (or released): its end
+  }
+}
+
+HWND RunningMainWindow() {
+  // Ready is set right after the window was made; a moment's grace all the same.
+  for (int waited = 0; waited < 2000; waited += 100) {
+    if (const HWND window = FindWindowW(L"TfMain", L"Orvandel")) return window;
+    Sleep(100);
+  }
+  return nullptr;
+}
+
+}  // namespace orv

@@ -1,0 +1,47 @@
+#include "system/WorkingFolderClaim.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "core/Paths.h"
+#include "system/Ownership.h"
+
+namespace orv {
+namespace {
+
+constexpr const wchar_t* kClaimAccess = L"0x120001";  // READ_CONTROL | SYNCHRONIZE | query
+
+// A mutex name of the Global namespace for a folder: the same path in any case gives the same
+// name. Upper case by the system's table, as instances of every version of the program name it.
+std::wstring ClaimName(const std::wstring& folder) {
+  std::wstring upper = folder;
+  CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const wchar_t c : upper) hash = (hash ^ static_cast<uint16_t>(c)) * 1099511628211ull;
+  wchar_t hex[17];
+  wsprintfW(hex, L"%08X%08X", static_cast<unsigned>(hash >> 32), static_cast<unsigned>(hash));
+  return L"Global\\Orvandel.WorkingFolder." + std::wstring(hex);
+}
+
+}  // namespace
+
+std::optional<WorkingFolderClaim> WorkingFolderClaim::Take(const std::wstring& folder) {
+  OurSecurity security(kClaimAccess);
+  Handle claim(CreateMutexW(security.Attributes(), FALSE, ClaimName(folder).c_str()));
+  if (!claim) {
+    if (GetLastError() == ERROR_ACCESS_DENIED) return std::nullopt;
+    return WorkingFolderClaim(Handle());  // without the namespace, run unguarded
+  }
+  if (GetLastError() == ERROR_ALREADY_EXISTS) return std::nullopt;
+  return WorkingFolderClaim(std::move(claim));
+}
+
+ClaimHolder HolderOfClaim(const std::wstring& tempFolder) {
+  const Handle claim(
+      OpenMutexW(SYNCHRONIZE | READ_CONTROL, FALSE, ClaimName(DeployWorkingFolder(tempFolder)).c_str()));
+  if (!claim) return GetLastError() == ERROR_FILE_NOT_FOUND ? ClaimHolder::None : ClaimHolder::OtherUser;
+  return ObjectOwnerIs(claim.Get(), IsCurrentUser) ? ClaimHolder::ThisUser : ClaimHolder::OtherUser;
+}
+
+}  // namespace orv

@@ -1,0 +1,30 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "system/Handle.h"
+
+namespace orv {
+
+// Machine-wide claim of a working folder, held from start-up to the close: instances in other
+// logon sessions (with the same TEMP) see it, and it goes with the process however that ends.
+// Its owner is this user, so that other instances can tell whose it is. Given up when the
+// object goes.
+class WorkingFolderClaim {
+ public:
+  // Nothing when a running instance holds the claim already. Without access to the Global
+  // namespace the run goes unguarded, with a claim that holds nothing.
+  static std::optional<WorkingFolderClaim> Take(const std::wstring& folder);
+
+ private:
+  explicit WorkingFolderClaim(Handle mutex) : mutex_(std::move(mutex)) {}
+  Handle mutex_;
+};
+
+enum class ClaimHolder { None, ThisUser, OtherUser };
+
+// Who holds the claim of the working folder in `tempFolder`. A claim that cannot be opened, or
+// has another owner, is another user's.
+ClaimHolder HolderOfClaim(const std::wstring& tempFolder);
+
+}  // namespace orv
