@@ -56,10 +56,12 @@ std::wstring OurEnvironmentBlock() {
 class InheritOnly {
  public:
   InheritOnly(HANDLE writeEnd, HANDLE input) {
+    HANDLE copy = nullptr;
     if (input && input != INVALID_HANDLE_VALUE &&
-        DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &input_.h, 0, TRUE, DUPLICATE_SAME_ACCESS) &&
-        (reinterpret_cast<ULONG_PTR>(input_.h) & 3) != 3)
-      listed_.push_back(input_.h);
+        DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+      input_ = Handle(copy);
+      if ((reinterpret_cast<ULONG_PTR>(copy) & 3) != 3) listed_.push_back(copy);
+    }
     listed_.push_back(writeEnd);
     SIZE_T size = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
@@ -75,7 +77,7 @@ class InheritOnly {
   InheritOnly(const InheritOnly&) = delete;
   InheritOnly& operator=(const InheritOnly&) = delete;
   LPPROC_THREAD_ATTRIBUTE_LIST List() const { return list_; }
-  HANDLE Input() const { return input_.h; }
+  HANDLE Input() const { return input_.Get(); }
 
  private:
   void Drop() {
