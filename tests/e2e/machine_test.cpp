@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "E2eSupport.h"
+#include "system/FolderEntries.h"
 #include "system/Win32Error.h"
 
 using namespace orv;
@@ -43,10 +44,7 @@ void Prepare(const Machine& machine, const Before& before) {
 
 // The configuration being written, under a name of the writing process's own.
 bool HasFresh(const Machine& machine) {
-  WIN32_FIND_DATAW data;
-  const HANDLE find = FindFirstFileW((machine.RingConfig() + L".orvandel-new*").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) FindClose(find);
-  return find != INVALID_HANDLE_VALUE;
+  return !FindEntries(machine.RingConfig() + L".orvandel-new*").entries.empty();
 }
 
 // As it was: the user's file (which supersedes an older backup) or none, and nothing of ours.

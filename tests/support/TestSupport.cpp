@@ -99,23 +99,15 @@ void CopyTree(const std::wstring& from, const std::wstring& to) {
 }
 
 void RemoveTree(const std::wstring& path) {
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = data.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring child = path + L"\\" + name;
-      SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-          !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        RemoveTree(child);
-      else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveDirectoryW(child.c_str());
-      else
-        DeleteFileW(child.c_str());
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+  for (const FolderEntry& entry : ListFolder(path).entries) {
+    const std::wstring child = path + L"\\" + entry.name;
+    SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (entry.IsFolder() && !(entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      RemoveTree(child);
+    else if (entry.IsFolder())
+      RemoveDirectoryW(child.c_str());
+    else
+      DeleteFileW(child.c_str());
   }
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   RemoveDirectoryW(path.c_str());
@@ -126,23 +118,24 @@ namespace {
 
 void Walk(const std::wstring& folder, const std::wstring& prefix, std::map<std::wstring, std::string>* files,
           std::vector<std::wstring>* folders) {
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::wstring name = data.cFileName;
-    if (name == L"." || name == L"..") continue;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (folders) folders->push_back(prefix + name);
-      Walk(folder + L"\\" + name, prefix + name + L"\\", files, folders);
+  for (const FolderEntry& entry : ListFolder(folder).entries) {
+    if (entry.IsFolder()) {
+      if (folders) folders->push_back(prefix + entry.name);
+      Walk(folder + L"\\" + entry.name, prefix + entry.name + L"\\", files, folders);
     } else if (files) {
-      (*files)[prefix + name] = ReadBytes(folder + L"\\" + name);
+      (*files)[prefix + entry.name] = ReadBytes(folder + L"\\" + entry.name);
     }
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+  }
 }
 
 }  // namespace
+
+std::vector<std::wstring> FilesAt(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  for (const FolderEntry& entry : ListFolder(folder).entries)
+    if (!entry.IsFolder()) names.push_back(entry.name);
+  return names;
+}
 
 std::map<std::wstring, std::string> FilesUnder(const std::wstring& folder) {
   std::map<std::wstring, std::string> files;

@@ -51,6 +51,8 @@ bool Exists(const std::wstring& path);
 void MakeFolders(const std::wstring& path);
 void CopyTree(const std::wstring& from, const std::wstring& to);
 void RemoveTree(const std::wstring& path);
+// The names of the plain files directly in a folder (no folders), in the listing's order.
+std::vector<std::wstring> FilesAt(const std::wstring& folder);
 // Files below a folder by relative path, with their bytes; and the folders.
 std::map<std::wstring, std::string> FilesUnder(const std::wstring& folder);
 std::vector<std::wstring> FoldersUnder(const std::wstring& folder);

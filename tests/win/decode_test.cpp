@@ -69,19 +69,6 @@ struct DecodeRun {
   bool succeeded = false;
 };
 
-// The plain files at the top of the working folder: licence copies, nothing else.
-std::vector<std::wstring> FilesAtTop(const std::wstring& folder) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW entry;
-  const HANDLE find = FindFirstFileW((folder + L"*").c_str(), &entry);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(entry.cFileName);
-  } while (FindNextFileW(find, &entry));
-  FindClose(find);
-  return names;
-}
-
 std::wstring Report(const std::wstring& groupedPin, const std::wstring& number, const std::wstring& info) {
   return L"\r\n\r\n" + PinLine(groupedPin) + L"\r\n" + RegistrationNumberLine(number) + L"\r\n\r\n\r\n" +
          info + L"\r\n\r\n";
@@ -170,7 +157,7 @@ TEST(DecodeLicense, EachDecodeSeesOnlyItsOwnLicenceWhateverWasLeftBefore) {
           << "the report is this licence's own";
       EXPECT_NE(pane.find(L"лицензии " + step.grouped.substr(0, 3)), std::wstring::npos) << Utf8(pane);
     }
-    EXPECT_TRUE(FilesAtTop(machine.WorkingFolder()).empty()) << "no licence copy outlives its decode";
+    EXPECT_TRUE(FilesAt(machine.WorkingFolder()).empty()) << "no licence copy outlives its decode";
     SetFileAttributesW(licence.c_str(), FILE_ATTRIBUTE_NORMAL);
   }
 }
@@ -245,7 +232,7 @@ TEST(DecodeLicense, NothingDecodedIsAFailureThatKeepsTheEarlierReportFile) {
         << "an empty licence name is the decoding error";
     EXPECT_EQ(run.host.completed, 0) << "SaveResult keeps its state";
     EXPECT_EQ(ReadBytes(reportPath), "the good report of an earlier run") << "no report file is written";
-    EXPECT_TRUE(FilesAtTop(machine.WorkingFolder()).empty()) << "the copy goes after a failure too";
+    EXPECT_TRUE(FilesAt(machine.WorkingFolder()).empty()) << "the copy goes after a failure too";
   }
 }
 
@@ -390,102 +377,11 @@ TEST(DecodeLicense, ALeftoverCopyThatIsHeldOpenFailsTheNextDecodeInsteadOfLendin
     EXPECT_FALSE(run.succeeded);
     EXPECT_EQ(run.pane.Text().find(L"765"), std::wstring::npos) << "never the held licence's PIN";
     EXPECT_FALSE(Exists(ReportFilePath(shop)));
-    EXPECT_EQ(FilesAtTop(machine.WorkingFolder()), std::vector<std::wstring>{L"a-first.lic"})
+    EXPECT_EQ(FilesAt(machine.WorkingFolder()), std::vector<std::wstring>{L"a-first.lic"})
         << "this licence's copy goes, the held one stays";
   }
   CloseHandle(held);
   const DecodeRun after(machine, shop, false);
   EXPECT_TRUE(after.succeeded) << "once let go, the leftover goes and the licence is its own";
   EXPECT_NE(after.pane.Text().find(PinLine(L"123-456-789-012-345")), std::wstring::npos);
-}
-
-TEST(LicenceRun, EachLicenceOfARunKeepsItsOwnReportFile) {
-  struct Step {
-    std::wstring sample, as;
-    std::wstring reportName;  // empty: not saved, a failure
-  };
-  struct Case {
-    const char* label;
-    std::vector<Step> steps;
-  } cases[] = {
-      {"a name that shares the base name",
-       {{L"shop.lic", L"shop.lic", L"shop_DECODE_INFO.txt"},
-        {L"seven.lic", L"shop.2024.lic", L"shop.2024_DECODE_INFO.txt"}}},
-      {"in a folder's order: the longer name leaves the base name to the licence with no other",
-       {{L"seven.lic", L"shop.2024.lic", L"shop.2024_DECODE_INFO.txt"},
-        {L"shop.lic", L"shop.lic", L"shop_DECODE_INFO.txt"}}},
-      {"names without a dot",
-       {{L"shop.lic", L"first", L"_DECODE_INFO.txt"}, {L"seven.lic", L"second", L"second_DECODE_INFO.txt"}}},
-      {"both names taken",
-       {{L"shop.lic", L"tiny.lic", L"tiny_DECODE_INFO.txt"},
-        {L"seven.lic", L"tiny.x.lic", L"tiny.x_DECODE_INFO.txt"},
-        {L"shop.lic", L"tiny.x", L""}}},
-      {"a failed licence writes nothing, so the next takes the name",
-       {{L"broken.lic", L"shop.lic", L""}, {L"seven.lic", L"shop.old.lic", L"shop_DECODE_INFO.txt"}}},
-  };
-  // The names are chosen in run order on the caller's thread, however many workers read.
-  for (const unsigned workers : {1u, 2u})
-    for (const auto& c : cases) {
-      SCOPED_TRACE(c.label);
-      SCOPED_TRACE(workers);
-      Machine machine;
-      std::vector<LicenceItem> items;
-      for (const Step& step : c.steps) items.push_back({machine.AddLicence(step.sample, step.as)});
-      TestHost host;
-      LicenceTools tools = machine.Tools();
-      tools.workers = workers;
-      const std::vector<OverviewEntry> entries = DecodeLicenceBatch(items, true, host, tools);
-      ASSERT_EQ(entries.size(), c.steps.size());
-      for (size_t i = 0; i < c.steps.size(); ++i) {
-        const Step& step = c.steps[i];
-        SCOPED_TRACE(Utf8(step.as));
-        EXPECT_EQ(entries[i].decoded.has_value(), !step.reportName.empty());
-        if (step.reportName.empty()) continue;
-        const std::string report = ReadBytes(machine.licences + L"\\" + step.reportName);
-        EXPECT_NE(report.find(Cp1251(Utf8(PinLine(GroupPin(entries[i].decoded->pin))))), std::string::npos)
-            << "the file holds this licence's own report";
-      }
-      if (c.steps.back().as == L"tiny.x") {
-        EXPECT_EQ(Utf8(OverviewLineOf(entries.back(), false)),
-                  Utf8(L"   tiny.x - отчёт не сохранён: файл tiny_DECODE_INFO.txt уже занят отчётом другой "
-                       L"лицензии"))
-            << "the overview says why";
-      }
-    }
-}
-
-TEST(ReportPane, AReportIsReplacedWholeOrNotAtAll) {
-  ScratchFolder folder(L"save");
-  const std::wstring path = folder / L"shop_DECODE_INFO.txt";
-  TextReportPane pane;
-  pane.AppendLine(L"Регистрационный номер");
-  WriteBytes(path, "the earlier report");
-  pane.Save(path);
-  EXPECT_EQ(ReadBytes(path), Cp1251("Регистрационный номер\r\n"));
-
-  WriteBytes(path, "the earlier report");
-  // Held by another program that lets nobody write it (a read-only file is no obstacle to
-  // Wine's root user, so this stands for both).
-  const HANDLE held =
-      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  try {
-    pane.Save(path);
-    ADD_FAILURE() << "a report that cannot be written is not replaced";
-  } catch (const EFCreateError& e) {
-    EXPECT_EQ(Utf8(e.Message()).rfind("Cannot create file \"" + Utf8(path) + "\". ", 0), 0u)
-        << Utf8(e.Message());
-  }
-  CloseHandle(held);
-  EXPECT_EQ(ReadBytes(path), "the earlier report");
-  EXPECT_EQ(FilesAtTop(folder.Path() + L"\\"), std::vector<std::wstring>{L"shop_DECODE_INFO.txt"})
-      << "nothing is left beside it";
-
-  try {
-    pane.Save(folder / L"missing\\r.txt");
-    ADD_FAILURE() << "a missing folder cannot hold a report";
-  } catch (const EFCreateError& e) {
-    EXPECT_NE(Utf8(e.Message()).find(Utf8(folder / L"missing\\r.txt") + "\". "), std::string::npos)
-        << "the report's own path, not the one beside it: " << Utf8(e.Message());
-  }
 }

@@ -1,5 +1,6 @@
 // Runs of several licences over the stand-in tools: on one worker and on several the pane,
-// the report files and the overview are the same, byte for byte.
+// the report files and the overview are the same, byte for byte; each licence keeps its own
+// report file.
 #include <gtest/gtest.h>
 
 #include "TestHost.h"
@@ -7,6 +8,7 @@
 #include "actions/LicenceRun.h"
 #include "actions/ParallelReads.h"
 #include "core/Paths.h"
+#include "core/Report.h"
 #include "system/AnsiPaths.h"
 
 using namespace orv;
@@ -126,4 +128,58 @@ TEST(LicenceRun, NothingFoundAndUnreadableFoldersAreSaid) {
   EXPECT_EQ(Utf8(host.pane.Text()), Utf8(L"Не найдено ни одного файла лицензии.\r\n\r\n"
                                          L"Итог по файлам лицензий (0):\r\n"
                                          L"   Папка C:\\Locked недоступна: Access denied.\r\n"));
+}
+
+TEST(LicenceRun, EachLicenceOfARunKeepsItsOwnReportFile) {
+  struct Step {
+    std::wstring sample, as;
+    std::wstring reportName;  // empty: not saved, a failure
+  };
+  struct Case {
+    const char* label;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"a name that shares the base name",
+       {{L"shop.lic", L"shop.lic", L"shop_DECODE_INFO.txt"},
+        {L"seven.lic", L"shop.2024.lic", L"shop.2024_DECODE_INFO.txt"}}},
+      {"in a folder's order: the longer name leaves the base name to the licence with no other",
+       {{L"seven.lic", L"shop.2024.lic", L"shop.2024_DECODE_INFO.txt"},
+        {L"shop.lic", L"shop.lic", L"shop_DECODE_INFO.txt"}}},
+      {"names without a dot",
+       {{L"shop.lic", L"first", L"_DECODE_INFO.txt"}, {L"seven.lic", L"second", L"second_DECODE_INFO.txt"}}},
+      {"both names taken",
+       {{L"shop.lic", L"tiny.lic", L"tiny_DECODE_INFO.txt"},
+        {L"seven.lic", L"tiny.x.lic", L"tiny.x_DECODE_INFO.txt"},
+        {L"shop.lic", L"tiny.x", L""}}},
+      {"a failed licence writes nothing, so the next takes the name",
+       {{L"broken.lic", L"shop.lic", L""}, {L"seven.lic", L"shop.old.lic", L"shop_DECODE_INFO.txt"}}},
+  };
+  // The names are chosen in run order on the caller's thread, however many workers read.
+  for (const unsigned workers : {1u, 2u})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.label);
+      SCOPED_TRACE(workers);
+      Machine machine;
+      const std::wstring licences = machine.root / L"Licences";
+      std::vector<LicenceItem> items;
+      for (const Step& step : c.steps) items.push_back({machine.Add(step.sample, licences, step.as)});
+      TestHost host;
+      const std::vector<OverviewEntry> entries = DecodeLicenceBatch(items, true, host, machine.Tools(workers));
+      ASSERT_EQ(entries.size(), c.steps.size());
+      for (size_t i = 0; i < c.steps.size(); ++i) {
+        const Step& step = c.steps[i];
+        SCOPED_TRACE(Utf8(step.as));
+        EXPECT_EQ(entries[i].decoded.has_value(), !step.reportName.empty());
+        if (step.reportName.empty()) continue;
+        const std::string report = ReadBytes(licences + L"\\" + step.reportName);
+        EXPECT_NE(report.find(Cp1251(Utf8(PinLine(GroupPin(entries[i].decoded->pin))))), std::string::npos)
+            << "the file holds this licence's own report";
+      }
+      if (c.steps.back().as == L"tiny.x") {
+        EXPECT_EQ(Utf8(OverviewLineOf(entries.back(), false)),
+                  Utf8(L"   tiny.x - отчёт не сохранён: файл tiny_DECODE_INFO.txt уже занят отчётом другой "
+                       L"лицензии"))
+            << "the overview says why";
+      }
+    }
 }
