@@ -419,8 +419,9 @@ void KillAtEveryMoment(const Before& before) {
       }
     }
     exact += hit;
-    if (moment.reach != Reach::BestEffort)
+    if (moment.reach != Reach::BestEffort) {
       EXPECT_TRUE(hit) << "the kill comes at that moment: " << Seen(machine);
+    }
     std::cout << "[kill] " << before.what << " | " << moment.what << (hit ? "" : " (missed: killed later)")
               << " | after the kill: " << Seen(machine) << "\n";
     Program next(machine.Options());
