@@ -312,7 +312,8 @@ void Form::OnDestroy() {
 
 void Form::OnDpiChanged(int dpi, const RECT& suggested) {
   dpi_ = dpi;
-  SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+  SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, 0, 0,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
   MakeFonts();
   Arrange();
 }

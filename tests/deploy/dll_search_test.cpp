@@ -60,7 +60,8 @@ TEST(SystemFunction, FindsWhatTheSystemHasAndNothingElse) {
   wchar_t system[MAX_PATH], loaded[MAX_PATH];
   const UINT length = GetSystemDirectoryW(system, MAX_PATH);
   GetModuleFileNameW(GetModuleHandleW(L"shcore.dll"), loaded, MAX_PATH);
-  EXPECT_EQ(CompareStringOrdinal(loaded, static_cast<int>(length), system, static_cast<int>(length), TRUE), CSTR_EQUAL)
+  EXPECT_EQ(CompareStringOrdinal(loaded, static_cast<int>(length), system, static_cast<int>(length), TRUE),
+            CSTR_EQUAL)
       << "a library loaded for a function comes from the system folder";
 }
 
