@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "FaultPoints.h"
 #include "ReportMode.h"
 #include "core/CommandLine.h"
 #include "core/HandOver.h"
@@ -19,9 +20,6 @@
 #include "system/RunningInstance.h"
 #include "uMain.h"
 #include "uSplashScreen.h"
-#ifdef ORVANDEL_TEST_FAULTS
-#include "TestFaults.h"  // the deliberately faulting build of the end-to-end tests only
-#endif
 
 namespace orv {
 namespace {
@@ -91,16 +89,12 @@ int Start() {
     fSplashScreen = splash.get();
     splash->Show();
     splash->Paint();
-#ifdef ORVANDEL_TEST_FAULTS
-    test::FaultPoint(L"start-up");
-#endif
+    FaultPoint(L"start-up");
     const BaseLocations deployedAt = TakeBaseLocations();
     DeployTools(deployedAt, ExtractProgress);
     deployed = deployedAt;
     fMain = &App().CreateForm<TfMain>(deployedAt);
-#ifdef ORVANDEL_TEST_FAULTS
-    test::FaultPoint(L"handler");
-#endif
+    FaultPoint(L"handler");
     fMain->QueueLicences(request.paths);  // decoded once the loop runs
     splash->Close();
     splash.reset();

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "FaultPoints.h"
 #include "actions/LicenceRun.h"
 #include "core/Error.h"
 #include "core/Text.h"
@@ -21,9 +22,6 @@
 #include "system/RunCommand.h"
 #include "system/ThisComputer.h"
 #include "uSplashScreen.h"
-#ifdef ORVANDEL_TEST_FAULTS
-#include "TestFaults.h"  // the deliberately faulting build of the end-to-end tests only
-#endif
 
 namespace orv {
 namespace {
@@ -209,9 +207,7 @@ int ReportWithoutWindow(const StartRequest& request, bool anotherInstanceRuns) {
   }
   int code = kSomeFailed;
   try {
-#ifdef ORVANDEL_TEST_FAULTS
-    test::FaultPoint(L"report");
-#endif
+    FaultPoint(L"report");
     code = std::max(Decode(items, found.unreadable, request, at, console),
                     someMissing ? kSomeFailed : kAllDecoded);
   } catch (const EProcessorFault&) {

@@ -87,26 +87,18 @@ TfMain::TfMain(const BaseLocations& deployedAt)
       actions([this] { PostMessageW(Handle(), WM_CLOSE, 0, 0); },
               [this] { PostMessageW(Handle(), kRunLicences, 0, 0); },
               [this](const std::vector<std::wstring>& paths) { RunQueuedLicences(paths); }),
+      pane_(Memo1),
       deployedAt_(deployedAt) {
   OpenDialog1.filter = L"Файлы лицензий 1С|*.lic";
   onShow = [this] { FormShow(); };
   onCloseQuery = [this] { return actions.CloseAllowed(); };
   onClose = [this] { FormClose(); };
-  // A tool that runs now holds files of the working folder: it goes first, and the decode
-  // under it ends cut short, saving nothing.
-  onEndSession = [this] {
-    EndCommands();
-    RemoveToolsOnce();
-  };
   Button2.onClick = [this] { Button2Click(); };
   Button1.onClick = [this] { Button1Click(); };
   Button4.onClick = [this] { Button4Click(); };
   Button3.onClick = [this] { Button3Click(); };
   Button5.onClick = [this] { Button5Click(); };
   LinkLabel1.onLinkClick = [this](const std::wstring& link) { LinkLabel1LinkClick(link); };
-  onMessage = [this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    return LicenceMessage(message, wParam, lParam, result);
-  };
   DragAcceptFiles(Handle(), TRUE);
 }
 
@@ -120,6 +112,14 @@ void TfMain::ShowManual() {
 void TfMain::FormShow() { ShowManual(); }
 
 void TfMain::FormClose() { RemoveToolsOnce(); }
+
+// The process may be ended at any moment once this returns. A tool that runs now holds files
+// of the working folder: it goes first, and the decode under it ends cut short, saving nothing.
+void TfMain::OnEndSession(bool ending) {
+  if (!ending) return;
+  EndCommands();
+  RemoveToolsOnce();
+}
 
 void TfMain::RemoveToolsOnce() {
   if (toolsRemoved_) return;
@@ -178,11 +178,11 @@ void TfMain::SaveReport() {
   dialog.filter = L"Текстовый файл|*.txt";
   dialog.fileName = ProposedReportName(LicenseFileName);
   dialog.initialFolder = ProposedFolder(LicenseFileName);
-  if (const std::optional<std::wstring> path = dialog.Execute(Handle())) Memo1.Save(*path);
+  if (const std::optional<std::wstring> path = dialog.Execute(Handle())) pane_.Save(*path);
 }
 
 void TfMain::Button3Click() {
-  actions.Run([this] { ShowVersionReport(Memo1, [] { App().ProcessMessages(); }, Tools().workingFolder); });
+  actions.Run([this] { ShowVersionReport(pane_, [] { App().ProcessMessages(); }, Tools().workingFolder); });
 }
 
 void TfMain::Button5Click() {
@@ -206,29 +206,31 @@ void TfMain::RunQueuedLicences(const std::vector<std::wstring>& paths) {
   RunLicences(ExpandLicencePaths(paths), *this, Tools());
 }
 
-// The ways in that come as messages. What another process sends is checked before anything
-// is opened; a message that fails the check is ignored.
-bool TfMain::LicenceMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+// The ways in that come as messages.
+LRESULT TfMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COPYDATA:
-      if (const std::optional<std::vector<std::wstring>> paths = ReceiveHandOver(lParam)) {
-        BringToFront(Handle());
-        QueueLicences(*paths);
-        result = TRUE;
-      } else {
-        result = FALSE;
-      }
-      return true;
+      return OnCopyData(lParam);
     case WM_DROPFILES:
-      QueueLicences(TakeDroppedFiles(reinterpret_cast<HDROP>(wParam)));
-      result = 0;
-      return true;
+      OnDropFiles(wParam);
+      return 0;
     case kRunLicences:
       actions.RunQueued();
-      result = 0;
-      return true;
+      return 0;
   }
-  return false;
+  return Form::HandleMessage(message, wParam, lParam);
 }
+
+// What another process sends is checked before anything is opened; a message that fails the
+// check is ignored.
+LRESULT TfMain::OnCopyData(LPARAM lParam) {
+  const std::optional<std::vector<std::wstring>> paths = ReceiveHandOver(lParam);
+  if (!paths) return FALSE;
+  BringToFront(Handle());
+  QueueLicences(*paths);
+  return TRUE;
+}
+
+void TfMain::OnDropFiles(WPARAM wParam) { QueueLicences(TakeDroppedFiles(reinterpret_cast<HDROP>(wParam))); }
 
 }  // namespace orv

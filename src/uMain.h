@@ -4,11 +4,24 @@
 
 #include "actions/ActionGate.h"
 #include "actions/LicenceHost.h"
+#include "actions/ReportPane.h"
 #include "gui/Dialogs.h"
 #include "gui/Form.h"
 #include "system/Deploy.h"
 
 namespace orv {
+
+// The report pane of the actions, shown in a Memo.
+class MemoPane : public ReportPane {
+public:
+  explicit MemoPane(Memo& memo) : memo_(memo) {}
+  void Clear() override { memo_.Clear(); }
+  void AppendLine(std::wstring_view text) override { memo_.AppendLine(text); }
+  std::wstring Text() const override { return memo_.Text(); }
+
+private:
+  Memo& memo_;
+};
 
 // The main window: the buttons, the auto-save box, the path label, the report pane and the
 // status strip with the version and the credit link. It is the decode path's host: the
@@ -57,7 +70,7 @@ public:
   ActionGate actions;
 
   // LicenceHost
-  ReportPane& Pane() override { return Memo1; }
+  ReportPane& Pane() override { return pane_; }
   void ProcessMessages() override;
   std::wstring ChosenLicence() override { return Label1.Caption(); }
   bool AutoSave() override { return CheckBox1.Checked(); }
@@ -66,12 +79,18 @@ public:
   void ReportComplete() override { Button4.SetEnabled(true); }
   void LicenceFailed(const std::exception_ptr& error) override;
 
+protected:
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnEndSession(bool ending) override;
+
 private:
   void SaveReport();
   LicenceTools Tools() const;
   void RunQueuedLicences(const std::vector<std::wstring>& paths);
-  bool LicenceMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  LRESULT OnCopyData(LPARAM lParam);
+  void OnDropFiles(WPARAM wParam);
 
+  MemoPane pane_;  // Memo1's text, as the actions write it
   BaseLocations deployedAt_;
   // The close clean-up, once: at the close or when the session ends, whichever comes first.
   void RemoveToolsOnce();

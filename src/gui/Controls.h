@@ -6,8 +6,8 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
-#include "actions/ReportPane.h"
 #include "gui/Layout.h"
 #include "gui/Window.h"
 
@@ -103,13 +103,14 @@ protected:
 
 // The read-only report pane: selectable and copyable, word-wrapped, without scroll bars or
 // length limit.
-class Memo : public Control, public ReportPane {
+class Memo : public Control {
 public:
   using Control::Control;
   void Create(HWND parent, int id) override;
-  void Clear() override;
-  void AppendLine(std::wstring_view text) override;
-  std::wstring Text() const override;
+  void Clear();
+  // The text followed by CR LF goes to the end.
+  void AppendLine(std::wstring_view text);
+  std::wstring Text() const;
 };
 
 // Range and position are 32-bit. The bar paints itself as soon as its filled part changes,

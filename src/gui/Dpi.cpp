@@ -1,17 +1,8 @@
 #include "gui/Dpi.h"
 
+#include "system/SystemFunction.h"
+
 namespace orv {
-namespace {
-
-// Newer than the oldest system we run on: looked up at run time.
-template <typename Function>
-Function SystemFunction(const wchar_t* module, const char* name) {
-  HMODULE handle = GetModuleHandleW(module);
-  if (!handle) handle = LoadLibraryExW(module, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  return handle ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(handle, name))) : nullptr;
-}
-
-}  // namespace
 
 int PrimaryMonitorDpi() {
   using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);

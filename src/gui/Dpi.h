@@ -1,6 +1,11 @@
 #pragma once
 #include <windows.h>
 
+// Sent from Windows 8.1 on; the headers declare it only for builds above Vista.
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
 namespace orv {
 
 inline constexpr int kDesignDpi = 96;

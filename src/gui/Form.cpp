@@ -296,37 +296,52 @@ bool Form::Route(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   return false;
 }
 
+void Form::OnSize(WPARAM kind) {
+  if (kind != SIZE_MINIMIZED) FollowClientArea();
+}
+
+void Form::OnClose() { Close(); }
+
+bool Form::OnQueryEndSession() { return true; }
+
+void Form::OnEndSession(bool /*ending*/) {}
+
+void Form::OnDestroy() {
+  if (App().MainForm() == this) PostQuitMessage(0);
+}
+
+void Form::OnDpiChanged(int dpi, const RECT& suggested) {
+  dpi_ = dpi;
+  SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, 0, 0,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+  MakeFonts();
+  Arrange();
+}
+
 LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT routed = 0;
   if (Route(message, wParam, lParam, routed)) return routed;
-  if (onMessage && onMessage(message, wParam, lParam, routed)) return routed;
   switch (message) {
     case WM_SIZE:
-      if (wParam != SIZE_MINIMIZED) FollowClientArea();
+      OnSize(wParam);
       break;
     case WM_ACTIVATE:
       OnActivate(wParam);
       return 0;
     case WM_CLOSE:
-      Close();
+      OnClose();
       return 0;
     case WM_QUERYENDSESSION:
-      return TRUE;
+      return OnQueryEndSession() ? TRUE : FALSE;
     case WM_ENDSESSION:
-      // The process may be ended at any moment once this returns.
-      if (wParam && onEndSession) onEndSession();
+      OnEndSession(wParam != 0);
       return 0;
     case WM_DESTROY:
-      if (App().MainForm() == this) PostQuitMessage(0);
+      OnDestroy();
       break;
-    case 0x02E0: {  // WM_DPICHANGED: the window moved to a monitor of another DPI
-      dpi_ = HIWORD(wParam);
-      const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
-      SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
-      MakeFonts();
-      Arrange();
+    case WM_DPICHANGED:
+      OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return 0;
-    }
   }
   return DefWindowProcW(Handle(), message, wParam, lParam);
 }

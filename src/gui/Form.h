@@ -47,15 +47,24 @@ public:
   std::function<void()> onShow;   // the first time Show makes the form visible
   std::function<bool()> onCloseQuery;  // whether the form may close now
   std::function<void()> onClose;
-  // A message the form's owner handles itself (true, with its result) before the form does.
-  std::function<bool(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)> onMessage;
-  std::function<void()> onEndSession;  // the user logs off or the system shuts down
 
   // Hands a child's notification to its control's object (for the form and its panels).
   bool Route(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
 protected:
+  // A form of its own handles its messages first and hands the rest to this one.
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // One per message the form handles, with the form's behaviour.
+  virtual void OnSize(WPARAM kind);
+  virtual void OnActivate(WPARAM wParam);
+  virtual void OnClose();
+  virtual bool OnQueryEndSession();
+  // The user logs off or the system shuts down (`ending`), or either was called off.
+  virtual void OnEndSession(bool ending);
+  virtual void OnDestroy();
+  // The window moved to a monitor of another DPI; `suggested` is the system's new place.
+  virtual void OnDpiChanged(int dpi, const RECT& suggested);
 
 private:
   void MakeFonts();
@@ -67,7 +76,6 @@ private:
   void Resize(int left, int top);
   std::vector<Control*> TabOrder() const;
   HWND FirstFocusable() const;
-  void OnActivate(WPARAM wParam);
 
   FormRow row_;
   int dpi_;

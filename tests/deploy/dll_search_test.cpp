@@ -1,9 +1,11 @@
-// Loading by plain name: a 7z.dll beside the program or in the current directory.
+// Loading by plain name: a 7z.dll beside the program or in the current directory; functions of
+// system libraries looked up at run time.
 #include <gtest/gtest.h>
 
 #include "DeploySupport.h"
 #include "system/DllSearch.h"
 #include "system/SevenZip.h"
+#include "system/SystemFunction.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -30,4 +32,44 @@ TEST(DllSearch, HardenedSearchSkipsTheProgramFolderAndTheCurrentDirectory) {
   EXPECT_NE(system, nullptr) << "system libraries still load by name";
   if (system) FreeLibrary(system);
   EXPECT_NO_THROW(CreateInArchive(kZipFormatClassId, WinPath(ORVANDEL_7Z_DLL))) << "7-Zip's library by its path";
+}
+
+// Functions newer than the oldest Windows we run on, looked up at run time.
+TEST(SystemFunction, FindsWhatTheSystemHasAndNothingElse) {
+  struct Case {
+    const char* label;
+    const wchar_t* module;
+    const char* name;
+    bool found;
+  };
+  const Case cases[] = {
+      {"a function of a library already loaded", L"kernel32.dll", "GetTickCount64", true},
+      {"a function of a system library loaded for it", L"shcore.dll", "GetDpiForMonitor", true},
+      {"a function this system lacks", L"kernel32.dll", "OrvandelNoSuchFunction", false},
+      {"a library this system lacks", L"orvandel-no-such.dll", "GetTickCount64", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(SystemProcAddress(c.module, c.name) != nullptr, c.found);
+  }
+  using TickCount = ULONGLONG(WINAPI*)();
+  const auto tickCount = SystemFunction<TickCount>(L"kernel32.dll", "GetTickCount64");
+  ASSERT_NE(tickCount, nullptr);
+  EXPECT_GT(tickCount(), 0u) << "the function is callable as the type given";
+
+  wchar_t system[MAX_PATH], loaded[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+  GetModuleFileNameW(GetModuleHandleW(L"shcore.dll"), loaded, MAX_PATH);
+  EXPECT_EQ(CompareStringOrdinal(loaded, static_cast<int>(length), system, static_cast<int>(length), TRUE),
+            CSTR_EQUAL)
+      << "a library loaded for a function comes from the system folder";
+}
+
+TEST(SystemFunction, NeverTakesALibraryFromTheProgramFolderOrTheCurrentDirectory) {
+  ScratchFolder scratch(L"system-function");
+  ScopedCurrentDirectory cwd(scratch.Path());
+  CopyFileW(CanaryPath(L"7z.dll").c_str(), (scratch / L"7z.dll").c_str(), FALSE);
+  ResetCanary();
+  EXPECT_EQ(SystemProcAddress(L"7z.dll", "CreateObject"), nullptr);
+  EXPECT_FALSE(CanaryLoaded()) << "neither canary may run";
 }

@@ -98,3 +98,31 @@ TEST(ProcessorFault, InAHandlerShowsTheHandlersErrorBoxAndTheProgramGoesOn) {
   EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
   EXPECT_FALSE(test::Exists(machine.WorkingFolder())) << "and closes as always";
 }
+
+TEST(ProcessorFault, TheShippedProgramHasNoneWhateverTheEnvironmentAsks) {
+  PrepareDriver();
+  {
+    SCOPED_TRACE("the window, asked for an error once it is made");
+    Machine machine;
+    StartOptions options = machine.Options();
+    options.environment.emplace_back(L"ORVANDEL_TEST_FAULT", L"main-window");
+    Program program(options);
+    const HWND window = WaitMainWindow(program);
+    ASSERT_NE(window, nullptr) << "the main window comes up as always";
+    Close(window);
+    EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
+  }
+  {
+    SCOPED_TRACE("/report, asked for a fault in our own code");
+    Machine machine;
+    machine.AddLicence(L"shop.lic");
+    StartOptions options = machine.Options();
+    options.environment.emplace_back(L"ORVANDEL_TEST_FAULT", L"report");
+    options.arguments = L"/report \"" + machine.licences + L"\"";
+    options.outputFile = machine.root / L"output.txt";
+    Program program(options);
+    const Ending ending = WaitEnding(program, L"#32770", 60s);
+    EXPECT_EQ(ending.code, std::optional<DWORD>(0)) << "the licence is decoded";
+    EXPECT_FALSE(ending.showedAWindow);
+  }
+}

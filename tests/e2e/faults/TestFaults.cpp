@@ -1,14 +1,23 @@
-#include "TestFaults.h"
-
+// The fault points of the faulting test build of the program, OrvandelFaults.exe: the
+// environment variable ORVANDEL_TEST_FAULT chooses a deliberate processor fault. The shipped
+// program links points that do nothing.
+//   start-up          a write through a null pointer in our own code, before deployment
+//   start-up-foreign  the same inside a library of the system, before deployment
+//   handler           the "?" button's handler faults in our own code
+//   report            /report faults in our own code once the tools are in place
+//   report-foreign    the same inside a library of the system
+//   main-window       an error once the main window is made, before the splash goes: a
+//                     start-up that fails after deployment
 #include <windows.h>
 
 #include <cstring>
 #include <string>
 
+#include "FaultPoints.h"
 #include "core/Error.h"
 #include "uMain.h"
 
-namespace orv::test {
+namespace orv {
 namespace {
 
 int* volatile nowhere = nullptr;
@@ -34,4 +43,4 @@ void FaultPoint(const wchar_t* where) {
   if (point == L"handler" && fault == L"main-window") throw Exception(L"The main window could not be made");
 }
 
-}  // namespace orv::test
+}  // namespace orv

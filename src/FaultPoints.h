@@ -1,0 +1,11 @@
+#pragma once
+// The places where the fault test program, OrvandelFaults.exe, makes its deliberate faults.
+// Each program links one definition: Orvandel.exe the one of NoFaults.cpp, where nothing
+// happens; the test program its own, built from the same sources otherwise.
+namespace orv {
+
+// Called by the start-up sequence at "start-up" and, once the main window exists, at
+// "handler"; by the report mode at "report".
+void FaultPoint(const wchar_t* where);
+
+}  // namespace orv

@@ -1,0 +1,7 @@
+#include "FaultPoints.h"
+
+namespace orv {
+
+void FaultPoint(const wchar_t* /*where*/) {}
+
+}  // namespace orv
