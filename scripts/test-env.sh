@@ -81,15 +81,35 @@ else
 fi
 export ORVANDEL_FLAVOURS="${ran[*]}"
 
+# Runs of the same build share its prefixes (a focused test run beside a whole one, a benchmark
+# beside the tests): each says it runs in BUILD/.runs/PID, and a server goes only when no other
+# run is alive, or one run would end the servers another still uses.
+runs=$build/.runs
+mkdir -p "$runs"
+echo $$ >"$runs/$$"
+others_run() {
+  local file pid
+  for file in "$runs"/*; do
+    pid=${file##*/}
+    [ "$pid" = $$ ] || [ ! -f "$file" ] && continue
+    kill -0 "$pid" 2>/dev/null && return 0
+    rm -f "$file"
+  done
+  return 1
+}
+
 # Every prefix the run used ends with it, however it ends: the main ones and those the
 # end-to-end tests made (wineprefix-e2e-*), whose servers Wine's services would keep alive.
 cleanup() {
   local prefix
-  for flavour in "${ran[@]}"; do
-    for prefix in "$build/$flavour"/wineprefix "$build/$flavour"/wineprefix-*/; do
-      [ -d "$prefix" ] && WINEPREFIX=${prefix%/} wineserver -k 2>/dev/null || true
+  rm -f "$runs/$$"
+  if ! others_run; then
+    for flavour in "${ran[@]}"; do
+      for prefix in "$build/$flavour"/wineprefix "$build/$flavour"/wineprefix-*/; do
+        [ -d "$prefix" ] && WINEPREFIX=${prefix%/} wineserver -k 2>/dev/null || true
+      done
     done
-  done
+  fi
   [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -108,9 +128,10 @@ if [ -z "${ORVANDEL_USE_DISPLAY:-}" ]; then
 fi
 for flavour in "${ran[@]}"; do
   prefix=$build/$flavour/wineprefix
-  # One server for the whole run: the prefix's own goes at once (-k, never a wait on it).
-  WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
-  WINEPREFIX=$prefix wineserver -p
+  # One server for the whole run: a stale one goes at once (-k, never a wait on it), unless
+  # another run uses it.
+  others_run || WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+  WINEPREFIX=$prefix wineserver -p 2>/dev/null || true
   # Wine's services start with the first program and inherit its standard handles: start them
   # here on /dev/null, or they would hold a test's output pipe open for the whole run.
   timeout -k 5 60 "$here/wine-run.sh" --arch="$(arch_of "$flavour")" "$prefix" cmd /c exit 0 \

@@ -2,6 +2,7 @@
 // Thin wrappers over the controls of the two layouts. Each control fires its own events:
 // its container hands WM_COMMAND and WM_NOTIFY back to the control's object.
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include <functional>

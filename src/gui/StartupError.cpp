@@ -1,6 +1,7 @@
 #include "gui/StartupError.h"
 
 #include <windows.h>
+
 #include <cxxabi.h>
 
 #include <cstdio>

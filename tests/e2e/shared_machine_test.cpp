@@ -129,7 +129,9 @@ TEST(SharedMachine, AFileUnreadableAtTheCloseIsLeftForTheNextCloseWhichPutsTheUs
     hold.exe = test::HelperExe(L"hold_file");
     hold.arguments = L"\"" + machine.RingConfig() + L"\" 120000";
     Program holder(hold);  // a scanner holding the file without sharing
-    ASSERT_TRUE(WaitUntil([&] { return HeldUnshared(machine.RingConfig()); })) << "the helper holds the file";
+    // A program's start, which a loaded machine can stretch far beyond a window's wait.
+    ASSERT_TRUE(WaitUntil([&] { return HeldUnshared(machine.RingConfig()); }, std::chrono::minutes(2)))
+        << "the helper holds the file";
     Close(window);
     EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0)) << "the close reports nothing";
     EXPECT_EQ(ContentOf(machine.RingConfig() + L".bak"), std::optional(kUsers))

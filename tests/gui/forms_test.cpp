@@ -1,5 +1,6 @@
 // The two forms of the program built from their layouts, in this process.
 #include <windows.h>
+
 #include <commctrl.h>
 #include <gtest/gtest.h>
 

@@ -68,7 +68,11 @@ Ending WaitEnding(Program& program, const wchar_t* windowClass, Millis limit) {
   return ending;
 }
 
-HWND WaitMainWindow(const Program& program) { return WaitWindow(program.Pid(), L"TfMain", L"Orvandel"); }
+// A start deploys the tools before its window comes: on a loaded machine that takes far longer
+// than a window's wait, so as long as a second start waits for the first one's window.
+HWND WaitMainWindow(const Program& program) {
+  return WaitWindow(program.Pid(), L"TfMain", L"Orvandel", std::chrono::minutes(2));
+}
 
 void CloseAndExpectZero(Program& program, HWND window) {
   Close(window);
