@@ -97,7 +97,7 @@ int wmain(int argc, wchar_t** argv) {
   const double a = Median(one), b = Median(many);
   wprintf(L"batch of %d licences, each ring command burning %ls ms of processor time; %u cores, %u workers\n",
           licences, burn.c_str(), cores, all);
-  wprintf(L"median one worker %.3f s, median %u workers %.3f s: ratio %.3f (target <= 0.60 on 2 cores)\n", a, all, b,
-          b / a);
+  wprintf(L"median one worker %.3f s, median %u workers %.3f s: ratio %.3f (target <= 0.60 on 2 cores)\n", a,
+          all, b, b / a);
   return 0;
 }

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/Error.h"
 #include "BenchClock.h"
+#include "core/Error.h"
 #include "system/Deploy.h"
 #include "system/Folders.h"
 #include "system/Resources.h"

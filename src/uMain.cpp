@@ -182,7 +182,10 @@ void TfMain::SaveReport() {
 }
 
 void TfMain::Button3Click() {
-  actions.Run([this] { ShowVersionReport(pane_, [] { App().ProcessMessages(); }, Tools().workingFolder); });
+  actions.Run([this] {
+    ShowVersionReport(
+        pane_, [] { App().ProcessMessages(); }, Tools().workingFolder);
+  });
 }
 
 void TfMain::Button5Click() {

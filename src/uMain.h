@@ -13,13 +13,13 @@ namespace orv {
 
 // The report pane of the actions, shown in a Memo.
 class MemoPane : public ReportPane {
-public:
+ public:
   explicit MemoPane(Memo& memo) : memo_(memo) {}
   void Clear() override { memo_.Clear(); }
   void AppendLine(std::wstring_view text) override { memo_.AppendLine(text); }
   std::wstring Text() const override { return memo_.Text(); }
 
-private:
+ private:
   Memo& memo_;
 };
 
@@ -27,7 +27,7 @@ private:
 // status strip with the version and the credit link. It is the decode path's host: the
 // reports go into Memo1, the path label and the buttons follow the licences.
 class TfMain : public Form, public LicenceHost {
-public:
+ public:
   // `deployedAt`: the locations deployment used, for the clean-up at close.
   explicit TfMain(const BaseLocations& deployedAt);
 
@@ -79,11 +79,11 @@ public:
   void ReportComplete() override { Button4.SetEnabled(true); }
   void LicenceFailed(const std::exception_ptr& error) override;
 
-protected:
+ protected:
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnEndSession(bool ending) override;
 
-private:
+ private:
   void SaveReport();
   LicenceTools Tools() const;
   void RunQueuedLicences(const std::vector<std::wstring>& paths);

@@ -12,7 +12,8 @@ const FontSpec kTahoma{L"Tahoma", 11};
 const FontSpec kTitleFont{L"Segoe Print", 24, true, RUSSIAN_CHARSET, RGB(0, 0, 0)};
 const FontSpec kVersionFont{L"Tahoma", 11, false, DEFAULT_CHARSET, RGB(0, 0, 0)};
 
-const FormRow kForm{L"TfSplashScreen", L"fSplashScreen", L"fSplashScreen", 325, 128, FormStyle::Borderless, kTahoma};
+const FormRow kForm{L"TfSplashScreen",     L"fSplashScreen", L"fSplashScreen", 325, 128,
+                    FormStyle::Borderless, kTahoma};
 
 // clang-format off
 const ControlRow kControls[] = {
@@ -38,8 +39,10 @@ TfSplashScreen::TfSplashScreen()
 HRESULT ExtractProgress(void* /*sender*/, bool total, int64_t value) {
   const int32_t low = static_cast<int32_t>(static_cast<uint32_t>(value));
   if (fSplashScreen) {
-    if (total) fSplashScreen->ProgressBar1.SetMax(low);
-    else fSplashScreen->ProgressBar1.SetPosition(low);
+    if (total)
+      fSplashScreen->ProgressBar1.SetMax(low);
+    else
+      fSplashScreen->ProgressBar1.SetPosition(low);
   }
   return 0;
 }

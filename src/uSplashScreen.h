@@ -8,7 +8,7 @@ namespace orv {
 
 // The splash screen: what the user sees while the tools are put in place.
 class TfSplashScreen : public Form {
-public:
+ public:
   TfSplashScreen();
 
   Image& Image1;

@@ -7,7 +7,7 @@ namespace orv {
 // Where the actions write their report: the main window's pane, or a plain text in tests.
 // Its text is always empty or ends with CR LF.
 class ReportPane {
-public:
+ public:
   virtual ~ReportPane() = default;
   virtual void Clear() = 0;
   // The text followed by CR LF goes to the end.
@@ -21,12 +21,12 @@ public:
 
 // A pane that is only text.
 class TextReportPane : public ReportPane {
-public:
+ public:
   void Clear() override { text_.clear(); }
   void AppendLine(std::wstring_view text) override;
   std::wstring Text() const override { return text_; }
 
-private:
+ private:
   std::wstring text_;
 };
 

@@ -14,7 +14,9 @@ void ShowVersionReport(ReportPane& pane, const std::function<void()>& processMes
   pane.Clear();
   processMessages();
 
-  const auto output = [&](const std::wstring& commandLine) { return RunCommand(commandLine, limits, workingFolder).output; };
+  const auto output = [&](const std::wstring& commandLine) {
+    return RunCommand(commandLine, limits, workingFolder).output;
+  };
   pane.AppendLine(kVersionsHeading);
   pane.AppendLine(JavaVersionLine(JavaVersionFrom(output(JavaVersionCommand(workingFolder)))));
   pane.AppendLine(RingVersionLine(RingVersionFrom(output(RingVersionCommand(workingFolder)))));

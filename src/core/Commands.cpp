@@ -64,17 +64,15 @@ std::wstring LicenseListCommand(std::wstring_view workingFolder, std::wstring_vi
 
 std::wstring LicenseInfoCommand(std::wstring_view workingFolder, std::wstring_view licenceFolder,
                                 std::wstring_view licenseName) {
-  return RingPrefix(workingFolder) + L"license info --name " + QuoteArgument(licenseName) +
-         L" --path " + QuoteArgument(licenceFolder) + L" --send-statistics false";
+  return RingPrefix(workingFolder) + L"license info --name " + QuoteArgument(licenseName) + L" --path " +
+         QuoteArgument(licenceFolder) + L" --send-statistics false";
 }
 
 std::wstring RingVersionCommand(std::wstring_view workingFolder) {
   return RingPrefix(workingFolder) + L"--version";
 }
 
-std::wstring RingHelpCommand(std::wstring_view workingFolder) {
-  return RingPrefix(workingFolder) + L"help";
-}
+std::wstring RingHelpCommand(std::wstring_view workingFolder) { return RingPrefix(workingFolder) + L"help"; }
 
 std::wstring JavaVersionCommand(std::wstring_view workingFolder) {
   return QuoteArgument(std::wstring(workingFolder) + L"java\\bin\\java.exe") + L" -version";

@@ -72,8 +72,8 @@ bool HoldsPath(const std::vector<std::wstring>& paths, const std::wstring& path)
 std::wstring RunReportFilePath(std::wstring_view licencePath, const std::vector<std::wstring>& written,
                                const std::vector<std::wstring>& onlyNamesLater) {
   const std::wstring first = ReportFilePath(licencePath), second = SecondReportFilePath(licencePath);
-  const bool yields = !EqualsIgnoringCase(first, second) && HoldsPath(onlyNamesLater, first) &&
-                      !HoldsPath(written, second);
+  const bool yields =
+      !EqualsIgnoringCase(first, second) && HoldsPath(onlyNamesLater, first) && !HoldsPath(written, second);
   if (!HoldsPath(written, first) && !yields) return first;
   return HoldsPath(written, second) ? std::wstring() : second;
 }
@@ -92,8 +92,8 @@ std::wstring SecondReportFilePath(std::wstring_view licencePath) {
 std::wstring ProposedFolder(std::wstring_view licencePath) {
   const size_t at = LastDelimiter(licencePath);
   if (at == std::wstring_view::npos) return {};
-  const bool ordinaryFolder = licencePath[at] == L'\\' && at > 0 &&
-                              licencePath[at - 1] != L'\\' && licencePath[at - 1] != L':';
+  const bool ordinaryFolder =
+      licencePath[at] == L'\\' && at > 0 && licencePath[at - 1] != L'\\' && licencePath[at - 1] != L':';
   return std::wstring(licencePath.substr(0, ordinaryFolder ? at : at + 1));
 }
 

@@ -6,12 +6,11 @@ namespace orv {
 
 std::wstring DecodingErrorText(std::wstring_view licenseFileName, std::wstring_view contactEmail) {
   const std::wstring crlf(kCrLf);
-  return L"Ошибка декодирования файла лицензии - " + std::wstring(licenseFileName) + L" . . . " +
-         crlf + crlf + crlf + L"   - Возможно Файл *.lic поврежден и в таком случае возможности " +
+  return L"Ошибка декодирования файла лицензии - " + std::wstring(licenseFileName) + L" . . . " + crlf +
+         crlf + crlf + L"   - Возможно Файл *.lic поврежден и в таком случае возможности " +
          L"считать информацию из него не возможно." + crlf + crlf +
          L"   - Возможно версии Ring, License-tools устарели с момента релиза " +
-         L"программы. Необходимо написать на " + std::wstring(contactEmail) +
-         L" с просьбой обновления.";
+         L"программы. Необходимо написать на " + std::wstring(contactEmail) + L" с просьбой обновления.";
 }
 
 std::wstring PinLine(std::wstring_view groupedPin) {

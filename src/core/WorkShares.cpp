@@ -19,7 +19,8 @@ std::vector<std::vector<uint32_t>> SplitEvenly(const std::vector<uint64_t>& size
     // Among equal loads the share with fewer items, so that empty items spread too.
     size_t least = 0;
     for (size_t s = 1; s < shares.size(); ++s)
-      if (load[s] < load[least] || (load[s] == load[least] && shares[s].size() < shares[least].size())) least = s;
+      if (load[s] < load[least] || (load[s] == load[least] && shares[s].size() < shares[least].size()))
+        least = s;
     shares[least].push_back(item);
     load[least] += sizes[item];
   }

@@ -46,8 +46,8 @@ Application::~Application() {
 void Application::Initialize() {
   InstallProcessorFaultHandling();
   if (!comInitialized_) comInitialized_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_LINK_CLASS |
-                                                      ICC_BAR_CLASSES};
+  INITCOMMONCONTROLSEX controls{sizeof controls,
+                                ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_LINK_CLASS | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
 }
 
@@ -93,9 +93,12 @@ int StartupShowCommand() {
   GetStartupInfoW(&startup);
   if (!(startup.dwFlags & STARTF_USESHOWWINDOW)) return SW_SHOWNORMAL;
   switch (startup.wShowWindow) {
-    case SW_SHOWMAXIMIZED: return SW_SHOWMAXIMIZED;
-    case SW_SHOWMINNOACTIVE: return SW_SHOWMINNOACTIVE;
-    default: return SW_SHOWNORMAL;
+    case SW_SHOWMAXIMIZED:
+      return SW_SHOWMAXIMIZED;
+    case SW_SHOWMINNOACTIVE:
+      return SW_SHOWMINNOACTIVE;
+    default:
+      return SW_SHOWNORMAL;
   }
 }
 

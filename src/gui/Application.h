@@ -17,7 +17,7 @@ class Form;
 // is the main form, whose closing ends the message loop), the message loop, and the one place
 // where an error raised in a handler becomes the error box.
 class Application {
-public:
+ public:
   Application();
   ~Application();
   Application(const Application&) = delete;
@@ -61,7 +61,7 @@ public:
   void AddForm(Form* form) { forms_.push_back(form); }
   void RemoveForm(Form* form);
 
-private:
+ private:
   void Adopt(std::unique_ptr<Form> form);
   void Dispatch(MSG& msg);
   bool Navigate(const MSG& msg);
@@ -81,6 +81,5 @@ Application& App();
 
 // The application title for an executable path.
 std::wstring ApplicationTitle(const std::wstring& exePath);
-
 
 }  // namespace orv

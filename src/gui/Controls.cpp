@@ -57,9 +57,9 @@ DWORD Control::CommonStyle() const {
 HWND Control::CreateStandard(const wchar_t* className, const std::wstring& text, DWORD style, DWORD exStyle,
                              HWND parent, int id) {
   id_ = id;
-  const HWND hwnd = CreateWindowExW(exStyle, className, text.c_str(), style, 0, 0, 0, 0, parent,
-                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                                    nullptr);
+  const HWND hwnd =
+      CreateWindowExW(exStyle, className, text.c_str(), style, 0, 0, 0, 0, parent,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
   if (!hwnd) RaiseLastError();
   Attach(hwnd);
   return hwnd;
@@ -69,8 +69,9 @@ HWND Control::CreateStandard(const wchar_t* className, const std::wstring& text,
 
 void Control::AddHint(HWND parent) {
   if (!row_.hint) return;
-  tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0,
-                             0, 0, GetAncestor(parent, GA_ROOT), nullptr, GetModuleHandleW(nullptr), nullptr);
+  tooltip_ =
+      CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0,
+                      0, 0, GetAncestor(parent, GA_ROOT), nullptr, GetModuleHandleW(nullptr), nullptr);
   TTTOOLINFOW tool{};
   tool.cbSize = sizeof tool;
   tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -130,7 +131,9 @@ void LinkLabel::Create(HWND parent, int id) {
   CreateStandard(WC_LINK, LinkMarkup(row_.text, row_.target), CommonStyle(), 0, parent, id);
 }
 
-std::wstring LinkLabel::PlainText() const { return ReplaceAll(ReplaceAll(row_.text, L"<a>", L""), L"</a>", L""); }
+std::wstring LinkLabel::PlainText() const {
+  return ReplaceAll(ReplaceAll(row_.text, L"<a>", L""), L"</a>", L"");
+}
 
 SIZE LinkLabel::AutoSize(HFONT font) const { return TextExtent(Handle(), font, PlainText()); }
 
@@ -158,8 +161,8 @@ LRESULT Panel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 // ---- Memo
 
 void Memo::Create(HWND parent, int id) {
-  CreateStandard(L"EDIT", row_.text, CommonStyle() | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, WS_EX_CLIENTEDGE,
-                 parent, id);
+  CreateStandard(L"EDIT", row_.text, CommonStyle() | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
+                 WS_EX_CLIENTEDGE, parent, id);
   SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);  // 0: no limit
 }
 

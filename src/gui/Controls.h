@@ -17,7 +17,7 @@ namespace orv {
 class Form;
 
 class Control : public Window {
-public:
+ public:
   Control(Form& form, const ControlRow& row) : form_(form), row_(row) {}
 
   const ControlRow& Row() const { return row_; }
@@ -38,7 +38,7 @@ public:
   virtual void OnCommand(WORD /*code*/) {}
   virtual void OnNotify(const NMHDR& /*header*/) {}
 
-protected:
+ protected:
   HWND CreateStandard(const wchar_t* className, const std::wstring& text, DWORD style, DWORD exStyle,
                       HWND parent, int id);
   DWORD CommonStyle() const;
@@ -51,12 +51,12 @@ protected:
   ControlRow row_;
   int id_ = 0;
 
-private:
+ private:
   HWND tooltip_ = nullptr;
 };
 
 class Button : public Control {
-public:
+ public:
   using Control::Control;
   void Create(HWND parent, int id) override;
   void Arranged(int dpi) override;
@@ -65,7 +65,7 @@ public:
 };
 
 class CheckBox : public Control {
-public:
+ public:
   using Control::Control;
   void Create(HWND parent, int id) override;
   void Arranged(int dpi) override;
@@ -74,14 +74,14 @@ public:
 };
 
 class Label : public Control {
-public:
+ public:
   using Control::Control;
   void Create(HWND parent, int id) override;
 };
 
 // Plain text with one link marked <a>...</a>; a click hands the link's target to onLinkClick.
 class LinkLabel : public Control {
-public:
+ public:
   using Control::Control;
   void Create(HWND parent, int id) override;
   SIZE AutoSize(HFONT font) const override;
@@ -94,18 +94,18 @@ public:
 
 // A container without bevel or text; its children's notifications go to their objects.
 class Panel : public Control {
-public:
+ public:
   using Control::Control;
   void Create(HWND parent, int id) override;
 
-protected:
+ protected:
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 // The read-only report pane: selectable and copyable, word-wrapped, without scroll bars or
 // length limit.
 class Memo : public Control {
-public:
+ public:
   using Control::Control;
   void Create(HWND parent, int id) override;
   void Clear();
@@ -117,7 +117,7 @@ public:
 // Range and position are 32-bit. The bar paints itself as soon as its filled part changes,
 // so it moves while the thread is busy and dispatches nothing.
 class ProgressBar : public Control {
-public:
+ public:
   using Control::Control;
   void Create(HWND parent, int id) override;
   void Arranged(int dpi) override;
@@ -126,7 +126,7 @@ public:
   int Max() const;
   int Position() const;
 
-private:
+ private:
   bool FilledChanged();
   int FilledPixels() const;
   int shown_ = -1;
@@ -134,16 +134,16 @@ private:
 
 // A picture from a JPEG RCDATA resource, drawn at the control's size.
 class Image : public Control {
-public:
+ public:
   using Control::Control;
   ~Image() override;
   void Create(HWND parent, int id) override;
   void Arranged(int dpi) override;
 
-protected:
+ protected:
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-private:
+ private:
   HBITMAP bitmap_ = nullptr;
   SIZE size_{};
 };

@@ -11,7 +11,7 @@ namespace orv {
 // Filters are written as in the layouts: "description|pattern|description|pattern...".
 
 class OpenDialog {
-public:
+ public:
   std::wstring filter;
   std::wstring fileName;  // the initial name; a confirmed choice is kept for the next time
 
@@ -20,7 +20,7 @@ public:
 };
 
 class SaveDialog {
-public:
+ public:
   std::wstring title;
   std::wstring filter;
   std::wstring defaultExtension;  // without the dot; added to a name confirmed without one

@@ -11,22 +11,32 @@ namespace {
 
 DWORD StyleOf(FormStyle style) {
   switch (style) {
-    case FormStyle::FixedSingle: return WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-    case FormStyle::Borderless: return WS_POPUP | WS_CLIPCHILDREN;
+    case FormStyle::FixedSingle:
+      return WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+    case FormStyle::Borderless:
+      return WS_POPUP | WS_CLIPCHILDREN;
   }
   return WS_POPUP;
 }
 
 std::unique_ptr<Control> MakeControl(Form& form, const ControlRow& row) {
   switch (row.kind) {
-    case Kind::Button: return std::make_unique<Button>(form, row);
-    case Kind::Label: return std::make_unique<Label>(form, row);
-    case Kind::LinkLabel: return std::make_unique<LinkLabel>(form, row);
-    case Kind::Panel: return std::make_unique<Panel>(form, row);
-    case Kind::CheckBox: return std::make_unique<CheckBox>(form, row);
-    case Kind::Memo: return std::make_unique<Memo>(form, row);
-    case Kind::ProgressBar: return std::make_unique<ProgressBar>(form, row);
-    case Kind::Image: return std::make_unique<Image>(form, row);
+    case Kind::Button:
+      return std::make_unique<Button>(form, row);
+    case Kind::Label:
+      return std::make_unique<Label>(form, row);
+    case Kind::LinkLabel:
+      return std::make_unique<LinkLabel>(form, row);
+    case Kind::Panel:
+      return std::make_unique<Panel>(form, row);
+    case Kind::CheckBox:
+      return std::make_unique<CheckBox>(form, row);
+    case Kind::Memo:
+      return std::make_unique<Memo>(form, row);
+    case Kind::ProgressBar:
+      return std::make_unique<ProgressBar>(form, row);
+    case Kind::Image:
+      return std::make_unique<Image>(form, row);
   }
   throw std::logic_error("unknown control kind");
 }
@@ -64,8 +74,10 @@ RECT Place(const Bounds& b, Dock dock, RECT& rest) {
       rest.right = r.left;
       return r;
     }
-    case Dock::Fill: return rest;
-    case Dock::None: break;
+    case Dock::Fill:
+      return rest;
+    case Dock::None:
+      break;
   }
   return RECT{b.left, b.top, b.left + b.width, b.top + b.height};
 }
@@ -74,7 +86,8 @@ constexpr Dock kDockOrder[] = {Dock::Top, Dock::Bottom, Dock::Left, Dock::Right,
 
 }  // namespace
 
-Form::Form(const FormRow& form, std::span<const ControlRow> controls) : row_(form), dpi_(PrimaryMonitorDpi()) {
+Form::Form(const FormRow& form, std::span<const ControlRow> controls)
+    : row_(form), dpi_(PrimaryMonitorDpi()) {
   RegisterClassOnce(row_.className, COLOR_BTNFACE, App().Icon(), App().SmallIcon());
   CreateCustom(row_.className, row_.caption, StyleOf(row_.style), 0, App().OwnerWindow());
   App().AddForm(this);
@@ -115,7 +128,8 @@ void Form::MakeFonts() {
   std::map<const FontSpec*, HFONT> fonts;
   fonts[nullptr] = MakeFont(row_.font, dpi_);
   for (const auto& control : controls_)
-    if (const FontSpec* fontRow = control->Row().font; fontRow && !fonts.count(fontRow)) fonts[fontRow] = MakeFont(*fontRow, dpi_);
+    if (const FontSpec* fontRow = control->Row().font; fontRow && !fonts.count(fontRow))
+      fonts[fontRow] = MakeFont(*fontRow, dpi_);
   for (const auto& control : controls_)
     SendMessageW(control->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(fonts[control->Row().font]), FALSE);
   // The controls hold the new fonts now; the old ones may go.
@@ -179,15 +193,18 @@ void Form::ArrangeChildren(std::wstring_view parent, RECT area) {
   }
   for (const auto& [control, r] : placed) {
     control->Arranged(dpi_);
-    if (control->Row().kind == Kind::Panel) ArrangeChildren(control->Row().name, RECT{0, 0, r.right - r.left, r.bottom - r.top});
+    if (control->Row().kind == Kind::Panel)
+      ArrangeChildren(control->Row().name, RECT{0, 0, r.right - r.left, r.bottom - r.top});
   }
 }
 
 // Only the main form goes through ShowWindow: the system may give the first ShowWindow of a
 // process the show command the process was started with, and that belongs to the main form.
 void Form::Show(int command) {
-  if (App().MainForm() == this) ShowWindow(Handle(), command);
-  else SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  if (App().MainForm() == this)
+    ShowWindow(Handle(), command);
+  else
+    SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
   if (command != SW_SHOWMINNOACTIVE && command != SW_SHOWNOACTIVATE) {
     SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetForegroundWindow(Handle());
@@ -207,8 +224,10 @@ void Form::Paint() { RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RD
 void Form::Close() {
   if (onCloseQuery && !onCloseQuery()) return;
   if (onClose) onClose();
-  if (App().MainForm() == this) DestroyWindow(Handle());
-  else ShowWindow(Handle(), SW_HIDE);
+  if (App().MainForm() == this)
+    DestroyWindow(Handle());
+  else
+    ShowWindow(Handle(), SW_HIDE);
 }
 
 std::vector<Control*> Form::TabOrder() const {
@@ -239,7 +258,8 @@ bool Form::FocusNext(bool backwards) {
   for (int i = 0; i < count; ++i)
     if (order[i]->Handle() == focus || IsChild(order[i]->Handle(), focus)) at = i;
   for (int step = 1; step <= count; ++step) {
-    const int i = at < 0 ? (backwards ? count - step : step - 1) : ((at + (backwards ? -step : step)) % count + count) % count;
+    const int i = at < 0 ? (backwards ? count - step : step - 1)
+                         : ((at + (backwards ? -step : step)) % count + count) % count;
     if (Focusable(order[i]->Handle())) {
       SetFocus(order[i]->Handle());
       return true;
@@ -255,7 +275,8 @@ void Form::OnActivate(WPARAM wParam) {
     return;
   }
   if (HIWORD(wParam)) return;  // activated while minimized: the focus stays with the form
-  const HWND target = lastFocus_ && IsWindow(lastFocus_) && Focusable(lastFocus_) ? lastFocus_ : FirstFocusable();
+  const HWND target =
+      lastFocus_ && IsWindow(lastFocus_) && Focusable(lastFocus_) ? lastFocus_ : FirstFocusable();
   SetFocus(target ? target : Handle());
 }
 

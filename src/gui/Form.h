@@ -20,7 +20,7 @@ namespace orv {
 // A window built from its layout table and scaled by the primary monitor's DPI (and again
 // when the system reports a new DPI). It is created hidden and centred in the work area.
 class Form : public Window {
-public:
+ public:
   Form(const FormRow& form, std::span<const ControlRow> controls);
   ~Form() override;
 
@@ -44,14 +44,14 @@ public:
 
   int Dpi() const { return dpi_; }
 
-  std::function<void()> onShow;   // the first time Show makes the form visible
+  std::function<void()> onShow;        // the first time Show makes the form visible
   std::function<bool()> onCloseQuery;  // whether the form may close now
   std::function<void()> onClose;
 
   // Hands a child's notification to its control's object (for the form and its panels).
   bool Route(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
-protected:
+ protected:
   // A form of its own handles its messages first and hands the rest to this one.
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -66,7 +66,7 @@ protected:
   // The window moved to a monitor of another DPI; `suggested` is the system's new place.
   virtual void OnDpiChanged(int dpi, const RECT& suggested);
 
-private:
+ private:
   void MakeFonts();
   HFONT FontOf(const ControlRow& row) const;
   void Arrange();

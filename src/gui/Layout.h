@@ -40,21 +40,57 @@ struct ControlRow {
   bool checked = false;
   bool autoSize = false;  // sized to its text (a docked side keeps the parent's extent)
   bool wordWrap = false;
-  int tabOrder = 0;  // 1, 2, ...: the keyboard order; 0 takes no focus
+  int tabOrder = 0;                // 1, 2, ...: the keyboard order; 0 takes no focus
   const FontSpec* font = nullptr;  // nullptr: the form's font
   const wchar_t* hint = nullptr;
   const wchar_t* target = nullptr;  // a link's target address; an image's RCDATA resource
 
   // Chained settings, so a table reads one control per line.
-  constexpr ControlRow Docked(Dock d) const { ControlRow r = *this; r.dock = d; return r; }
-  constexpr ControlRow Disabled() const { ControlRow r = *this; r.enabled = false; return r; }
-  constexpr ControlRow Checked() const { ControlRow r = *this; r.checked = true; return r; }
-  constexpr ControlRow AutoSize() const { ControlRow r = *this; r.autoSize = true; return r; }
-  constexpr ControlRow WordWrap() const { ControlRow r = *this; r.wordWrap = true; return r; }
-  constexpr ControlRow TabOrder(int n) const { ControlRow r = *this; r.tabOrder = n; return r; }
-  constexpr ControlRow Font(const FontSpec& f) const { ControlRow r = *this; r.font = &f; return r; }
-  constexpr ControlRow Hint(const wchar_t* h) const { ControlRow r = *this; r.hint = h; return r; }
-  constexpr ControlRow Target(const wchar_t* t) const { ControlRow r = *this; r.target = t; return r; }
+  constexpr ControlRow Docked(Dock d) const {
+    ControlRow r = *this;
+    r.dock = d;
+    return r;
+  }
+  constexpr ControlRow Disabled() const {
+    ControlRow r = *this;
+    r.enabled = false;
+    return r;
+  }
+  constexpr ControlRow Checked() const {
+    ControlRow r = *this;
+    r.checked = true;
+    return r;
+  }
+  constexpr ControlRow AutoSize() const {
+    ControlRow r = *this;
+    r.autoSize = true;
+    return r;
+  }
+  constexpr ControlRow WordWrap() const {
+    ControlRow r = *this;
+    r.wordWrap = true;
+    return r;
+  }
+  constexpr ControlRow TabOrder(int n) const {
+    ControlRow r = *this;
+    r.tabOrder = n;
+    return r;
+  }
+  constexpr ControlRow Font(const FontSpec& f) const {
+    ControlRow r = *this;
+    r.font = &f;
+    return r;
+  }
+  constexpr ControlRow Hint(const wchar_t* h) const {
+    ControlRow r = *this;
+    r.hint = h;
+    return r;
+  }
+  constexpr ControlRow Target(const wchar_t* t) const {
+    ControlRow r = *this;
+    r.target = t;
+    return r;
+  }
 };
 
 constexpr ControlRow Row(Kind kind, const wchar_t* name, const wchar_t* parent, Bounds bounds,

@@ -45,8 +45,8 @@ HBITMAP LoadJpegResource(const wchar_t* name, SIZE size) {
   const HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
   if (!bitmap) RaiseLastError();
   const UINT stride = static_cast<UINT>(size.cx) * 4;
-  const HRESULT copied = converter->CopyPixels(nullptr, stride, stride * static_cast<UINT>(size.cy),
-                                               static_cast<BYTE*>(pixels));
+  const HRESULT copied =
+      converter->CopyPixels(nullptr, stride, stride * static_cast<UINT>(size.cy), static_cast<BYTE*>(pixels));
   if (FAILED(copied)) {
     DeleteObject(bitmap);
     CheckResult(copied);

@@ -106,8 +106,10 @@ LONG WINAPI OnUnhandledFault(EXCEPTION_POINTERS* info) {
     reportWithoutBox(raised);
     TerminateProcess(GetCurrentProcess(), exitWithoutBox);
   }
-  if (App().Running()) App().ShowException(raised);
-  else ShowStartupError(raised);
+  if (App().Running())
+    App().ShowException(raised);
+  else
+    ShowStartupError(raised);
   TerminateProcess(GetCurrentProcess(), 1);
   return EXCEPTION_EXECUTE_HANDLER;
 }
@@ -127,8 +129,8 @@ std::wstring FaultMessage(const EXCEPTION_RECORD& record) {
   const ULONG_PTR access = record.ExceptionInformation[0];
   const wchar_t* what = access == 1 ? L"Write" : access == 8 ? L"Execution" : L"Read";
   return L"Access violation at address " + Hex(reinterpret_cast<ULONG_PTR>(record.ExceptionAddress)) +
-         L" in module '" + ModuleFileName(ModuleAt(record.ExceptionAddress)) + L"'. " + what + L" of address " +
-         Hex(record.ExceptionInformation[1]);
+         L" in module '" + ModuleFileName(ModuleAt(record.ExceptionAddress)) + L"'. " + what +
+         L" of address " + Hex(record.ExceptionInformation[1]);
 }
 
 void ReportUnhandledFaultsWithoutBox(std::function<void(const std::exception_ptr&)> report, UINT exitCode) {

@@ -12,12 +12,12 @@ namespace orv {
 // A processor exception (access violation, division by zero, ...) as an error of the program:
 // its class names the kind, its raise site is the faulting instruction.
 class EProcessorFault : public Exception {
-public:
+ public:
   EProcessorFault(const wchar_t* className, std::wstring message, const void* address)
       : Exception(std::move(message), address), className_(className) {}
   const wchar_t* ClassName() const override { return className_; }
 
-private:
+ private:
   const wchar_t* className_;
 };
 

@@ -36,7 +36,8 @@ void Window::RegisterClassOnce(const wchar_t* className, int background, HICON i
   }
 }
 
-void Window::CreateCustom(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle, HWND parent) {
+void Window::CreateCustom(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle,
+                          HWND parent) {
   const HWND hwnd = CreateWindowExW(exStyle, className, text, style, 0, 0, 0, 0, parent, nullptr,
                                     GetModuleHandleW(nullptr), this);
   if (!hwnd) RaiseLastError();

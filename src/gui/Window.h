@@ -7,7 +7,7 @@ namespace orv {
 // at WM_NCCREATE; standard controls are only attached. No exception leaves a window
 // procedure: the application shows it in the error box and the message counts as handled.
 class Window {
-public:
+ public:
   Window() = default;
   virtual ~Window();
   Window(const Window&) = delete;
@@ -15,7 +15,7 @@ public:
 
   HWND Handle() const { return hwnd_; }
 
-protected:
+ protected:
   // Registers `className` once per process; `background` is a system colour index.
   static void RegisterClassOnce(const wchar_t* className, int background, HICON icon = nullptr,
                                 HICON smallIcon = nullptr);
@@ -26,7 +26,7 @@ protected:
 
   virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
-private:
+ private:
   static LRESULT CALLBACK StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   HWND hwnd_ = nullptr;
 };

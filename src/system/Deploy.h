@@ -23,7 +23,8 @@ unsigned MachineExtractionWorkers();
 // (reporting through `progress` on this thread), deletes the library, and installs the shared
 // ring configuration file. No "tools" file is left in TEMP. Raises on any failure, after
 // undoing what it did as the close does.
-void DeployTools(const BaseLocations& at, T7zProgressCallback progress, unsigned workers = MachineExtractionWorkers());
+void DeployTools(const BaseLocations& at, T7zProgressCallback progress,
+                 unsigned workers = MachineExtractionWorkers());
 
 // The close clean-up: restores the ring configuration file (or leaves it to the instances
 // still running), deletes the working folder with all it holds and gives up the claim. Reports nothing.

@@ -13,7 +13,9 @@ std::wstring GetEnvironment(const wchar_t* name) {
   return value;
 }
 
-void SetEnvironment(const wchar_t* name, const std::wstring& value) { SetEnvironmentVariableW(name, value.c_str()); }
+void SetEnvironment(const wchar_t* name, const std::wstring& value) {
+  SetEnvironmentVariableW(name, value.c_str());
+}
 
 std::wstring FullPathOf(const std::wstring& path) {
   std::wstring full(MAX_PATH, L'\0');

@@ -34,7 +34,8 @@ void DeleteContent(const std::wstring& folder) {
 
 void CreateFolders(const std::wstring& path) {
   // Creating a level that exists, or a drive or server part, fails harmlessly.
-  for (size_t at = path.find_first_of(L"\\/", 1); at != std::wstring::npos; at = path.find_first_of(L"\\/", at + 1))
+  for (size_t at = path.find_first_of(L"\\/", 1); at != std::wstring::npos;
+       at = path.find_first_of(L"\\/", at + 1))
     CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
   CreateDirectoryW(path.c_str(), nullptr);
 }

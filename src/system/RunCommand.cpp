@@ -58,7 +58,8 @@ class InheritOnly {
   InheritOnly(HANDLE writeEnd, HANDLE input) {
     HANDLE copy = nullptr;
     if (input && input != INVALID_HANDLE_VALUE &&
-        DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+        DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &copy, 0, TRUE,
+                        DUPLICATE_SAME_ACCESS)) {
       input_ = Handle(copy);
       if ((reinterpret_cast<ULONG_PTR>(copy) & 3) != 3) listed_.push_back(copy);
     }

@@ -27,7 +27,7 @@ constexpr UINT64 kMaxCheckStart = 1 << 22;
 // creator's.
 template <typename Interface, const GUID&... Iids>
 class ComObject : public Interface {
-public:
+ public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (((iid == kIidUnknown) || ... || (iid == Iids))) {
       *object = static_cast<Interface*>(this);
@@ -44,10 +44,10 @@ public:
     return left;
   }
 
-protected:
+ protected:
   virtual ~ComObject() = default;
 
-private:
+ private:
   ULONG references_ = 1;
 };
 
@@ -57,13 +57,13 @@ HRESULT LastErrorResult() {
 }
 
 class FileInStream final : public ComObject<IInStream, kIidSequentialInStream, kIidInStream> {
-public:
- explicit FileInStream(Handle file) : file_(std::move(file)) {}
- HRESULT STDMETHODCALLTYPE Read(void* data, UINT32 size, UINT32* processed) override {
-   DWORD read = 0;
-   const BOOL ok = ReadFile(file_.Get(), data, size, &read, nullptr);
-   if (processed) *processed = read;
-   return ok ? S_OK : LastErrorResult();
+ public:
+  explicit FileInStream(Handle file) : file_(std::move(file)) {}
+  HRESULT STDMETHODCALLTYPE Read(void* data, UINT32 size, UINT32* processed) override {
+    DWORD read = 0;
+    const BOOL ok = ReadFile(file_.Get(), data, size, &read, nullptr);
+    if (processed) *processed = read;
+    return ok ? S_OK : LastErrorResult();
   }
   HRESULT STDMETHODCALLTYPE Seek(INT64 offset, UINT32 origin, UINT64* position) override {
     LARGE_INTEGER distance, moved;
@@ -73,15 +73,15 @@ public:
     return S_OK;
   }
 
-private:
- ~FileInStream() override = default;
- Handle file_;
+ private:
+  ~FileInStream() override = default;
+  Handle file_;
 };
 
 // The archive where it lies in memory (the program's own mapped image): nothing is copied
 // but what the handler asks to read.
 class BytesInStream final : public ComObject<IInStream, kIidSequentialInStream, kIidInStream> {
-public:
+ public:
   explicit BytesInStream(std::string_view bytes) : bytes_(bytes) {}
   HRESULT STDMETHODCALLTYPE Read(void* data, UINT32 size, UINT32* processed) override {
     const UINT64 left = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
@@ -94,38 +94,39 @@ public:
   // As a file does: any position at or past the end is allowed, none before the start.
   HRESULT STDMETHODCALLTYPE Seek(INT64 offset, UINT32 origin, UINT64* position) override {
     if (origin > FILE_END) return STG_E_INVALIDFUNCTION;
-    const INT64 base = origin == FILE_BEGIN ? 0 : origin == FILE_CURRENT ? static_cast<INT64>(position_)
-                                                                         : static_cast<INT64>(bytes_.size());
+    const INT64 base = origin == FILE_BEGIN     ? 0
+                       : origin == FILE_CURRENT ? static_cast<INT64>(position_)
+                                                : static_cast<INT64>(bytes_.size());
     if (offset < -base) return HRESULT_FROM_WIN32(ERROR_NEGATIVE_SEEK);
     position_ = static_cast<UINT64>(base + offset);
     if (position) *position = position_;
     return S_OK;
   }
 
-private:
+ private:
   std::string_view bytes_;
   UINT64 position_ = 0;
 };
 
 class FileOutStream final : public ComObject<ISequentialOutStream, kIidSequentialOutStream> {
-public:
- explicit FileOutStream(Handle file) : file_(std::move(file)) {}
- // Straight to the file: the library hands over its own output buffer.
- HRESULT STDMETHODCALLTYPE Write(const void* data, UINT32 size, UINT32* processed) override {
-   DWORD written = 0;
-   const BOOL ok = WriteFile(file_.Get(), data, size, &written, nullptr);
-   if (processed) *processed = written;
-   return ok ? S_OK : LastErrorResult();
+ public:
+  explicit FileOutStream(Handle file) : file_(std::move(file)) {}
+  // Straight to the file: the library hands over its own output buffer.
+  HRESULT STDMETHODCALLTYPE Write(const void* data, UINT32 size, UINT32* processed) override {
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file_.Get(), data, size, &written, nullptr);
+    if (processed) *processed = written;
+    return ok ? S_OK : LastErrorResult();
   }
 
-private:
- ~FileOutStream() override = default;
- Handle file_;
+ private:
+  ~FileOutStream() override = default;
+  Handle file_;
 };
 
 // Opening reports nothing: the progress callback follows the extraction only.
 class SilentOpenCallback final : public ComObject<IArchiveOpenCallback, kIidArchiveOpenCallback> {
-public:
+ public:
   HRESULT STDMETHODCALLTYPE SetTotal(const UINT64*, const UINT64*) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE SetCompleted(const UINT64*, const UINT64*) override { return S_OK; }
 };
@@ -152,12 +153,17 @@ ItemInfo ReadItem(IInArchive& archive, UINT32 index) {
 // A damaged item fails the whole extraction: tools with a broken file must not be run.
 HRESULT ItemResult(INT32 result) {
   switch (result) {
-    case kOK: return S_OK;
+    case kOK:
+      return S_OK;
     case kDataError:
-    case kCRCError: return HRESULT_FROM_WIN32(ERROR_CRC);
-    case kUnexpectedEnd: return HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
-    case kUnsupportedMethod: return HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
-    default: return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+    case kCRCError:
+      return HRESULT_FROM_WIN32(ERROR_CRC);
+    case kUnexpectedEnd:
+      return HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
+    case kUnsupportedMethod:
+      return HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
+    default:
+      return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
   }
 }
 
@@ -183,7 +189,7 @@ Handle CreateItemFile(const std::wstring& folder, const std::wstring& item) {
 
 class ExtractCallback final
     : public ComObject<IArchiveExtractCallback, kIidProgress, kIidArchiveExtractCallback> {
-public:
+ public:
   ExtractCallback(IInArchive& archive, std::wstring folder, ProgressReport report)
       : archive_(archive), folder_(std::move(folder)), report_(std::move(report)) {}
 
@@ -206,7 +212,7 @@ public:
   HRESULT STDMETHODCALLTYPE PrepareOperation(INT32) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE SetOperationResult(INT32 result) override { return ItemResult(result); }
 
-private:
+ private:
   IInArchive& archive_;
   std::wstring folder_;
   ProgressReport report_;
@@ -234,7 +240,7 @@ std::vector<uint64_t> ItemSizes(IInArchive& archive) {
 }
 
 class Library {
-public:
+ public:
   explicit Library(const std::wstring& path) {
     // The full path, and the library's own folder for whatever it loads in turn: a file of
     // the same name elsewhere in the search order must never be picked.
@@ -255,7 +261,7 @@ public:
 
   CreateObjectFunction CreateObject() const { return createObject_; }
 
-private:
+ private:
   HMODULE module_ = nullptr;
   CreateObjectFunction createObject_ = nullptr;
 };
@@ -268,8 +274,9 @@ ComPtr<IInStream> OpenFileStream(const std::wstring& path) {
 }
 
 class InArchive final : public I7zInArchive {
-public:
-  InArchive(const GUID& classId, const std::wstring& libraryPath) : library_(libraryPath), classId_(classId) {}
+ public:
+  InArchive(const GUID& classId, const std::wstring& libraryPath)
+      : library_(libraryPath), classId_(classId) {}
 
   void OpenFile(const std::wstring& path) override {
     Open([path] { return OpenFileStream(path); });
@@ -287,18 +294,18 @@ public:
   void ExtractTo(const std::wstring& folder) override {
     if (!handler_) RaiseResult(E_UNEXPECTED);
     const std::wstring target = WithTrailingBackslash(folder);
-    const auto shares = workers_ > 1 ? SplitEvenly(ItemSizes(*handler_), workers_) : std::vector<std::vector<uint32_t>>{};
+    const auto shares =
+        workers_ > 1 ? SplitEvenly(ItemSizes(*handler_), workers_) : std::vector<std::vector<uint32_t>>{};
     if (shares.size() < 2) {
-      const HRESULT result = ExtractItems(*handler_, target, nullptr, kAllItems, [this](bool total, UINT64 value) {
-        return Report(total, value);
-      });
+      const HRESULT result = ExtractItems(*handler_, target, nullptr, kAllItems,
+                                          [this](bool total, UINT64 value) { return Report(total, value); });
       if (result != S_OK) RaiseResult(result);
       return;
     }
     ExtractShares(target, shares);
   }
 
-private:
+ private:
   using StreamMaker = std::function<ComPtr<IInStream>()>;
 
   // Each worker reads the archive through a stream of its own: the stream keeps a position.

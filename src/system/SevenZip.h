@@ -14,13 +14,14 @@ namespace orv {
 using T7zProgressCallback = HRESULT (*)(void* sender, bool total, int64_t value);
 
 // 7-Zip's ZIP format handler.
-inline constexpr GUID kZipFormatClassId = {0x23170F69, 0x40C1, 0x278A, {0x10, 0x00, 0x00, 0x01, 0x10, 0x01, 0x00, 0x00}};
+inline constexpr GUID kZipFormatClassId = {
+    0x23170F69, 0x40C1, 0x278A, {0x10, 0x00, 0x00, 0x01, 0x10, 0x01, 0x00, 0x00}};
 
 // An in-archive object of 7-Zip's library. The library stays loaded, and an opened archive
 // file open, while it lives; destroying it lets the handler go, closes the file and unloads
 // the library.
 class I7zInArchive {
-public:
+ public:
   virtual ~I7zInArchive() = default;
 
   // Opens the archive file for reading, shared for reading and writing (not deletion), and

@@ -64,13 +64,14 @@ TEST(ToolEnvironment, OnlyTheJavaOptionVariablesAreRemoved) {
     const char* label;
     std::wstring in, out;
   } cases[] = {
-      {"both removed, the rest kept in order", L"A=1\0JAVA_TOOL_OPTIONS=-Dx\0B=2\0_JAVA_OPTIONS=-Xmx1m\0C=3\0\0"s,
-       L"A=1\0B=2\0C=3\0\0"s},
+      {"both removed, the rest kept in order",
+       L"A=1\0JAVA_TOOL_OPTIONS=-Dx\0B=2\0_JAVA_OPTIONS=-Xmx1m\0C=3\0\0"s, L"A=1\0B=2\0C=3\0\0"s},
       {"names in any case", L"java_tool_options=x\0_Java_Options=y\0K=v\0\0"s, L"K=v\0\0"s},
       {"longer or shorter names stay", L"JAVA_TOOL_OPTIONS_X=1\0JAVA_OPTIONS=2\0JDK_JAVA_OPTIONS=3\0\0"s,
        L"JAVA_TOOL_OPTIONS_X=1\0JAVA_OPTIONS=2\0JDK_JAVA_OPTIONS=3\0\0"s},
       {"a value naming them stays", L"NOTE=JAVA_TOOL_OPTIONS=1\0\0"s, L"NOTE=JAVA_TOOL_OPTIONS=1\0\0"s},
-      {"drive folders of the form =C:=... stay", L"=C:=C:\\work\0JAVA_TOOL_OPTIONS=1\0\0"s, L"=C:=C:\\work\0\0"s},
+      {"drive folders of the form =C:=... stay", L"=C:=C:\\work\0JAVA_TOOL_OPTIONS=1\0\0"s,
+       L"=C:=C:\\work\0\0"s},
       {"an empty value is removed too", L"_JAVA_OPTIONS=\0\0"s, L"\0"s},
       {"an empty block stays empty", L"\0"s, L"\0"s},
   };

@@ -59,9 +59,9 @@ TEST(FullPath, OnlyADriveWithItsDelimiterOrTwoDelimitersInFrontStandAlone) {
     std::wstring path;
     bool full;
   } cases[] = {
-      {L"C:\\Temp", true},     {L"c:/Temp", true},       {L"\\\\server\\share", true}, {L"//server/share", true},
-      {L"Temp", false},        {L"C:Temp", false},       {L"\\Temp", false},           {L"\\", false},
-      {L"", false},            {L"1:\\Temp", false},     {L".\\Temp", false},
+      {L"C:\\Temp", true}, {L"c:/Temp", true},   {L"\\\\server\\share", true}, {L"//server/share", true},
+      {L"Temp", false},    {L"C:Temp", false},   {L"\\Temp", false},           {L"\\", false},
+      {L"", false},        {L"1:\\Temp", false}, {L".\\Temp", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.path.begin(), c.path.end()));
@@ -74,9 +74,9 @@ TEST(LicenceCopyName, NeverEmptyDotsOnlyOrAToolsFolder) {
     std::wstring name;
     bool allowed;
   } cases[] = {
-      {L"shop.lic", true},  {L"java.lic", true}, {L"ring-x", true},  {L"", false},
-      {L".", false},        {L"...", false},     {L". .", false},    {L"java", false},
-      {L"RING", false},     {L"ring.", false},   {L"ring .", false}, {L"License-Tools", false},
+      {L"shop.lic", true}, {L"java.lic", true}, {L"ring-x", true},  {L"", false},
+      {L".", false},       {L"...", false},     {L". .", false},    {L"java", false},
+      {L"RING", false},    {L"ring.", false},   {L"ring .", false}, {L"License-Tools", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
@@ -93,17 +93,36 @@ TEST(RunReportFilePath, AReportNeverReplacesOneWrittenEarlierInTheRun) {
     std::wstring report;
   } cases[] = {
       {"nothing written yet", L"C:\\L\\shop.2024.lic", {}, {}, L"C:\\L\\shop_DECODE_INFO.txt"},
-      {"the first name taken", L"C:\\L\\shop.2024.lic", {L"c:\\l\\SHOP_decode_info.txt"}, {},
+      {"the first name taken",
+       L"C:\\L\\shop.2024.lic",
+       {L"c:\\l\\SHOP_decode_info.txt"},
+       {},
        L"C:\\L\\shop.2024_DECODE_INFO.txt"},
-      {"no dot: the first name is the bare suffix", L"C:\\L\\b", {L"C:\\L\\_DECODE_INFO.txt"}, {},
+      {"no dot: the first name is the bare suffix",
+       L"C:\\L\\b",
+       {L"C:\\L\\_DECODE_INFO.txt"},
+       {},
        L"C:\\L\\b_DECODE_INFO.txt"},
       {"one dot: both names the same, taken", L"C:\\L\\shop.lic", {L"C:\\L\\shop_DECODE_INFO.txt"}, {}, L""},
-      {"both names taken", L"C:\\L\\a.b.lic", {L"C:\\L\\a_DECODE_INFO.txt", L"C:\\L\\a.b_DECODE_INFO.txt"}, {}, L""},
-      {"in another folder the name is free", L"D:\\shop.lic", {L"C:\\L\\shop_DECODE_INFO.txt"}, {},
+      {"both names taken",
+       L"C:\\L\\a.b.lic",
+       {L"C:\\L\\a_DECODE_INFO.txt", L"C:\\L\\a.b_DECODE_INFO.txt"},
+       {},
+       L""},
+      {"in another folder the name is free",
+       L"D:\\shop.lic",
+       {L"C:\\L\\shop_DECODE_INFO.txt"},
+       {},
        L"D:\\shop_DECODE_INFO.txt"},
-      {"the first name left to a later licence that has no other", L"C:\\L\\shop.2024.lic", {},
-       {L"C:\\L\\shop_DECODE_INFO.txt"}, L"C:\\L\\shop.2024_DECODE_INFO.txt"},
-      {"a licence with one name never yields it", L"C:\\L\\shop.lic", {}, {L"C:\\L\\shop_DECODE_INFO.txt"},
+      {"the first name left to a later licence that has no other",
+       L"C:\\L\\shop.2024.lic",
+       {},
+       {L"C:\\L\\shop_DECODE_INFO.txt"},
+       L"C:\\L\\shop.2024_DECODE_INFO.txt"},
+      {"a licence with one name never yields it",
+       L"C:\\L\\shop.lic",
+       {},
+       {L"C:\\L\\shop_DECODE_INFO.txt"},
        L"C:\\L\\shop_DECODE_INFO.txt"},
   };
   for (const auto& c : cases) {

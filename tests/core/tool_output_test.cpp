@@ -38,8 +38,12 @@ TEST(ListOutput, LicenceNameIsTheTrimmedTextBeforeTheFirstParen) {
 
 TEST(PinGrouping, GroupsOfThreeFromTheLeft) {
   const std::pair<std::wstring, std::wstring> cases[] = {
-      {L"", L""},           {L"1", L"1"},           {L"12", L"12"},
-      {L"123", L"123"},     {L"1234", L"123-4"},    {L"123456", L"123-456"},
+      {L"", L""},
+      {L"1", L"1"},
+      {L"12", L"12"},
+      {L"123", L"123"},
+      {L"1234", L"123-4"},
+      {L"123456", L"123-456"},
       {L"1234567", L"123-456-7"},
       {L"123456789012345", L"123-456-789-012-345"},
   };
@@ -47,7 +51,8 @@ TEST(PinGrouping, GroupsOfThreeFromTheLeft) {
 }
 
 TEST(VersionOutput, JavaVersionBetweenTheFirstTwoQuotes) {
-  EXPECT_EQ(JavaVersionFrom(L"java version \"1.8.0_212\"\r\nJava(TM) SE Runtime Environment (build 1.8.0_212-b10)\r\n"),
+  EXPECT_EQ(JavaVersionFrom(
+                L"java version \"1.8.0_212\"\r\nJava(TM) SE Runtime Environment (build 1.8.0_212-b10)\r\n"),
             L"1.8.0_212");
   EXPECT_EQ(JavaVersionFrom(L"openjdk version \"17.0.2\" 2022-01-18"), L"17.0.2");
   EXPECT_EQ(JavaVersionFrom(L"a \"one quote only"), L"");

@@ -31,7 +31,8 @@ TEST(DllSearch, HardenedSearchSkipsTheProgramFolderAndTheCurrentDirectory) {
   HMODULE system = LoadLibraryW(L"version.dll");
   EXPECT_NE(system, nullptr) << "system libraries still load by name";
   if (system) FreeLibrary(system);
-  EXPECT_NO_THROW(CreateInArchive(kZipFormatClassId, WinPath(ORVANDEL_7Z_DLL))) << "7-Zip's library by its path";
+  EXPECT_NO_THROW(CreateInArchive(kZipFormatClassId, WinPath(ORVANDEL_7Z_DLL)))
+      << "7-Zip's library by its path";
 }
 
 // Functions newer than the oldest Windows we run on, looked up at run time.

@@ -38,7 +38,8 @@ TEST(PayloadResources, SizesAndContentAreTheBuildsOwn) {
   const std::string cfg = ReadBytes(scratch / L"CFG");
   EXPECT_TRUE(cfg.starts_with("# ring-commands.cfg\r\n\r\nlicense:\r\n-   file: _DIR_com._1c."));
   EXPECT_TRUE(cfg.ends_with("\r\n    version: 0.12.0")) << "no line break after the last line";
-  EXPECT_EQ(ReadBytes(scratch / L"MANUAL").substr(6, 8), Cp1251("Легенда:")) << "Windows-1251, no byte-order mark";
+  EXPECT_EQ(ReadBytes(scratch / L"MANUAL").substr(6, 8), Cp1251("Легенда:"))
+      << "Windows-1251, no byte-order mark";
 }
 
 // Each flavour embeds its own architecture's 7z.dll: one of the other kind would embed fine
@@ -115,19 +116,19 @@ TEST(ExtractResource, TargetsAndFailures) {
       {"missing folder", scratch / L"missing\\ring-commands.cfg", ERROR_PATH_NOT_FOUND},
       {"locked target", scratch / L"locked.cfg", ERROR_SHARING_VIOLATION},
   };
-  HANDLE locked = CreateFileW((scratch / L"locked.cfg").c_str(), GENERIC_READ, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  HANDLE locked =
+      CreateFileW((scratch / L"locked.cfg").c_str(), GENERIC_READ, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     try {
       ExtractResource(L"CFG", scratch.Path() + L"\\", c.target.substr(scratch.Path().size() + 1));
       ADD_FAILURE() << "the target cannot be created";
     } catch (const EFCreateError& e) {
-      EXPECT_EQ(Utf8(e.Message()), Utf8(L"Cannot create file \"" + c.target + L"\". " + SystemErrorMessage(c.error)));
+      EXPECT_EQ(Utf8(e.Message()),
+                Utf8(L"Cannot create file \"" + c.target + L"\". " + SystemErrorMessage(c.error)));
     }
   }
   CloseHandle(locked);
 }
 
-TEST(LoadTextResource, MissingResourceRaises) {
-  EXPECT_THROW(LoadTextResource(L"NOPE"), EResNotFound);
-}
+TEST(LoadTextResource, MissingResourceRaises) { EXPECT_THROW(LoadTextResource(L"NOPE"), EResNotFound); }

@@ -35,7 +35,8 @@ TEST(SevenZip, LibraryThatCannotServeGivesItsMessage) {
   } cases[] = {
       {scratch / L"missing.dll", L"Error loading library " + (scratch / L"missing.dll")},
       {CanaryPath(L"7z.dll"), CanaryPath(L"7z.dll") + L" is not a 7z library"},
-      {CanaryPath(L"canary_create_only.dll"), CanaryPath(L"canary_create_only.dll") + L" is not a Format library"},
+      {CanaryPath(L"canary_create_only.dll"),
+       CanaryPath(L"canary_create_only.dll") + L" is not a Format library"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Utf8(c.library));
@@ -61,7 +62,8 @@ TEST(SevenZip, LibraryIsLoadedByItsPathOnlyAndUnloadedAtRelease) {
   CopyFileW(RealLibrary().c_str(), (scratch / L"cwd\\lib\\7z.dll").c_str(), FALSE);
   {
     const auto archive = CreateInArchive(kZipFormatClassId, L"lib\\7z.dll");
-    EXPECT_NE(GetModuleHandleW((scratch / L"cwd\\lib\\7z.dll").c_str()), nullptr) << "loaded while the object lives";
+    EXPECT_NE(GetModuleHandleW((scratch / L"cwd\\lib\\7z.dll").c_str()), nullptr)
+        << "loaded while the object lives";
     archive->OpenFile(Archive(L"attributes.zip"));
     archive->ExtractTo(scratch / L"out");
   }
@@ -96,13 +98,15 @@ TEST(SevenZip, OpenFailuresGiveTheFileMessageOrTheResultText) {
     archive->OpenFile(missing);
     ADD_FAILURE() << "a missing archive must not open";
   } catch (const EFOpenError& e) {
-    EXPECT_EQ(Utf8(e.Message()), Utf8(L"Cannot open file \"" + missing + L"\". " + SystemErrorMessage(ERROR_FILE_NOT_FOUND)));
+    EXPECT_EQ(Utf8(e.Message()),
+              Utf8(L"Cannot open file \"" + missing + L"\". " + SystemErrorMessage(ERROR_FILE_NOT_FOUND)));
   }
   try {
     archive->OpenFile(Archive(L"notzip.bin"));
     ADD_FAILURE() << "a file that is no archive must not open";
   } catch (const EOSError& e) {
-    EXPECT_EQ(Utf8(e.Message()), Utf8(SystemErrorMessage(S_FALSE))) << "the handler's result, as the system words it";
+    EXPECT_EQ(Utf8(e.Message()), Utf8(SystemErrorMessage(S_FALSE)))
+        << "the handler's result, as the system words it";
   }
 }
 
@@ -149,8 +153,10 @@ TEST(SevenZip, ExtractedFilesGetNormalAttributesAndTheCurrentTime) {
 TEST(SevenZip, AFileThatCannotBeCreatedFailsTheExtractionWithTheSystemsReason) {
   ScratchFolder scratch(L"7z-locked");
   MakeFolders(scratch / L"data");
-  HANDLE locked = CreateFileW((scratch / L"data\\text.txt").c_str(), GENERIC_READ, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  EXPECT_EQ(Utf8(ExtractArchive(Archive(L"progress.zip"), scratch.Path())), Utf8(SystemErrorMessage(ERROR_SHARING_VIOLATION)));
+  HANDLE locked =
+      CreateFileW((scratch / L"data\\text.txt").c_str(), GENERIC_READ, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  EXPECT_EQ(Utf8(ExtractArchive(Archive(L"progress.zip"), scratch.Path())),
+            Utf8(SystemErrorMessage(ERROR_SHARING_VIOLATION)));
   CloseHandle(locked);
 }
 
@@ -158,7 +164,8 @@ TEST(SevenZip, ProgressCallbackResultOtherThanZeroStopsTheExtraction) {
   ScratchFolder scratch(L"7z-stop");
   const auto archive = CreateInArchive(kZipFormatClassId, RealLibrary());
   archive->OpenFile(Archive(L"progress.zip"));
-  archive->SetProgressCallback(nullptr, [](void*, bool total, int64_t) -> HRESULT { return total ? S_OK : E_ABORT; });
+  archive->SetProgressCallback(nullptr,
+                               [](void*, bool total, int64_t) -> HRESULT { return total ? S_OK : E_ABORT; });
   try {
     archive->ExtractTo(scratch.Path());
     ADD_FAILURE() << "the extraction must stop";
@@ -184,14 +191,10 @@ TEST(SevenZip, ItemPathsThatWouldLeaveTheFolderAreRefusedAndNothingIsWrittenOuts
     const wchar_t* name;
     bool refusedFromUnix, refusedFromDos;
   } cases[] = {
-      {L"../zipslip-1", true, true},
-      {L"..\\zipslip-2", false, true},
-      {L"C:\\zipslip-3", true, true},
-      {L"C:zipslip-4", true, true},
-      {L"\\\\?\\C:\\zipslip-5", true, true},
-      {L"\\\\server\\share\\zipslip-6", false, true},
-      {L"/zipslip-7", true, true},
-      {L"a/../../zipslip-8", true, true},
+      {L"../zipslip-1", true, true},         {L"..\\zipslip-2", false, true},
+      {L"C:\\zipslip-3", true, true},        {L"C:zipslip-4", true, true},
+      {L"\\\\?\\C:\\zipslip-5", true, true}, {L"\\\\server\\share\\zipslip-6", false, true},
+      {L"/zipslip-7", true, true},           {L"a/../../zipslip-8", true, true},
       {L"a:zipslip-9", true, true},
   };
   for (int n = 1; n <= 9; ++n) {

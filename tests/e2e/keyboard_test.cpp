@@ -58,8 +58,10 @@ TEST(Keyboard, TabEnterAndSpaceWorkTheWindowAsTheyWorkADialog) {
     PressKeys(window, {key});
     const HWND dialog = WaitDialog(program.Pid(), nullptr, 10s);
     ASSERT_NE(dialog, nullptr) << "the key pressed Open";
-    if (key == VK_RETURN) CancelDialog(dialog);
-    else ConfirmFileDialog(dialog, shop);
+    if (key == VK_RETURN)
+      CancelDialog(dialog);
+    else
+      ConfirmFileDialog(dialog, shop);
     EXPECT_TRUE(WaitGone(dialog));
     WaitUntil([&] { return IsWindowEnabled(window) != FALSE; });
   }

@@ -133,12 +133,21 @@ TEST(OpeningFromOutside, FilesAndAFolderGiveTheReportsInOrderTheOverviewAndTheSa
       AutoSaveLine(report(second)) +
       L"\r\nИтог по файлам лицензий (5):\r\n"
       // Two folders: full paths; B.lic holds tiny.lic's licence again.
-      L"   " + shop + L" - PIN-код 123-456-789-012-345, регистрационный номер 8100123456\r\n"
-      L"   " + broken + L" - не декодирован\r\n"
-      L"   " + tiny + L" - PIN-код 987, регистрационный номер 4400000001\r\n"
-      L"   " + seven + L" - PIN-код 765-432-1, регистрационный номер 800012345\r\n"
-      L"   " + second + L" - PIN-код 987, регистрационный номер 4400000001; повтор: та же лицензия в файле " +
-      tiny + L"\r\n";
+      L"   " +
+      shop +
+      L" - PIN-код 123-456-789-012-345, регистрационный номер 8100123456\r\n"
+      L"   " +
+      broken +
+      L" - не декодирован\r\n"
+      L"   " +
+      tiny +
+      L" - PIN-код 987, регистрационный номер 4400000001\r\n"
+      L"   " +
+      seven +
+      L" - PIN-код 765-432-1, регистрационный номер 800012345\r\n"
+      L"   " +
+      second + L" - PIN-код 987, регистрационный номер 4400000001; повтор: та же лицензия в файле " + tiny +
+      L"\r\n";
   EXPECT_EQ(Utf8(pane), Utf8(expected)) << "each report as a single decode shows it, in the given order, the "
                                            "folder's in name order, then the overview";
   EXPECT_EQ(Utf8(Text(main.pathLabel)), Utf8(second)) << "the path label ends on the last licence";

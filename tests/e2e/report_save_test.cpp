@@ -51,17 +51,19 @@ void OpenLicence(const Program& program, const MainWindow& main, const std::wstr
 // until then only the size is looked at: an open handle of ours would make that creation fail,
 // as its handle makes our opening fail.
 std::string BytesOnceWritten(const std::wstring& path, const std::string& expected) {
-  WaitUntil([&] {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) || data.nFileSizeHigh ||
-        data.nFileSizeLow != expected.size())
-      return false;
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;  // the program is not done with it yet
-    CloseHandle(file);
-    return true;
-  }, std::chrono::seconds(10));
+  WaitUntil(
+      [&] {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) || data.nFileSizeHigh ||
+            data.nFileSizeLow != expected.size())
+          return false;
+        const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;  // the program is not done with it yet
+        CloseHandle(file);
+        return true;
+      },
+      std::chrono::seconds(10));
   return test::Exists(path) ? test::ReadBytes(path) : std::string();
 }
 
@@ -131,7 +133,8 @@ TEST(ReportSaving, SaveResultProposesTheLicencesNameAndFolderAndSavesThePaneAsIt
   EXPECT_TRUE(WaitGone(box));
   EXPECT_TRUE(Enabled(main.save)) << "the window goes on";
   EXPECT_EQ(Text(main.pane), pane);
-  EXPECT_EQ(test::ReadBytes(elsewhere + L"\\copy.txt"), before) << "the cancelled press wrote nothing, even late";
+  EXPECT_EQ(test::ReadBytes(elsewhere + L"\\copy.txt"), before)
+      << "the cancelled press wrote nothing, even late";
 
   Close(window);
   EXPECT_EQ(s.program.WaitExit(), std::optional<DWORD>(0));

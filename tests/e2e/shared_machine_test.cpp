@@ -204,7 +204,8 @@ TEST(SharedMachine, TheEndOfTheSessionDuringADecodeEndsItsToolsSavesNothingAndRe
       << "the decode runs: its licence copy is in the working folder";
   DWORD_PTR answer = 0;
   SendMessageTimeoutW(running.window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer);
-  ASSERT_NE(SendMessageTimeoutW(running.window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer),
+  ASSERT_NE(SendMessageTimeoutW(running.window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000,
+                                &answer),
             0u)
       << "the end of the session is answered at once, not after the tool";
   EXPECT_EQ(ContentOf(machine.RingConfig()), std::optional(kUsers)) << "the user's file is back";

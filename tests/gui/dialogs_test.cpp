@@ -80,15 +80,16 @@ TEST(OpenDialog, AcceptsATypedMissingFileAndStartsNextTimeWithIt) {
     chosen = dialog.Execute(nullptr);
   }
   EXPECT_FALSE(chosen.has_value()) << "cancelled";
-  EXPECT_NE(Utf8(second.name).find("missing.lic"), std::string::npos) << "the last choice is the initial name";
+  EXPECT_NE(Utf8(second.name).find("missing.lic"), std::string::npos)
+      << "the last choice is the initial name";
   EXPECT_EQ(Utf8(dialog.fileName), Utf8(missing)) << "a cancel keeps the last choice";
 }
 
 TEST(SaveDialog, ProposesTheNameAndFolderAndAddsTheDefaultExtension) {
   InitializeOnce();
   Folder folder;
-  const HANDLE existing =
-      CreateFileW((folder.path + L"\\exists.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  const HANDLE existing = CreateFileW((folder.path + L"\\exists.txt").c_str(), GENERIC_WRITE, 0, nullptr,
+                                      CREATE_ALWAYS, 0, nullptr);
   DWORD written = 0;
   WriteFile(existing, "x", 1, &written, nullptr);
   CloseHandle(existing);

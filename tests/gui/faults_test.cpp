@@ -13,8 +13,10 @@ using namespace orv::test;
 namespace {
 
 const FontSpec kFont{};
-const FormRow kFaultForm{L"OrvFaultForm", L"FaultForm", L"Fault form", 200, 60, FormStyle::FixedSingle, kFont};
-const ControlRow kFaultControls[] = {Row(Kind::Button, L"Button1", L"FaultForm", {8, 8, 75, 25}, L"Go").TabOrder(1)};
+const FormRow kFaultForm{L"OrvFaultForm",        L"FaultForm", L"Fault form", 200, 60,
+                         FormStyle::FixedSingle, kFont};
+const ControlRow kFaultControls[] = {
+    Row(Kind::Button, L"Button1", L"FaultForm", {8, 8, 75, 25}, L"Go").TabOrder(1)};
 
 struct FaultForm : Form {
   FaultForm() : Form(kFaultForm, kFaultControls) {}
@@ -84,8 +86,10 @@ TEST(ProcessorFaults, InAHandlerGiveTheHandlersErrorBoxAndTheProgramGoesOn) {
     EXPECT_EQ(after, 0) << "the rest of the handler is skipped";
     EXPECT_EQ(destroyed, c.locals) << "the locals are destroyed on the way out";
     EXPECT_EQ(Utf8(caption), Utf8(App().Title())) << "the box of a handler's error";
-    if (c.startOnly) EXPECT_EQ(Utf8(text.substr(0, c.shown.size())), Utf8(c.shown));
-    else EXPECT_EQ(Utf8(text), Utf8(c.shown));
+    if (c.startOnly)
+      EXPECT_EQ(Utf8(text.substr(0, c.shown.size())), Utf8(c.shown));
+    else
+      EXPECT_EQ(Utf8(text), Utf8(c.shown));
     EXPECT_TRUE(IsWindow(form.Handle())) << "the program goes on";
   }
   // The same handler once more: the fault left nothing behind that stops the next click.
@@ -109,12 +113,13 @@ TEST(ProcessorFaults, AnAccessViolationNamesTheAddressTheModuleAndTheAccess) {
     record.NumberParameters = 2;
     record.ExceptionInformation[0] = c.access;
     record.ExceptionInformation[1] = c.target;
-    EXPECT_EQ(Utf8(FaultMessage(record)), Utf8(L"Access violation at address " + Hex(reinterpret_cast<ULONG_PTR>(here)) +
-                                                L" in module 'gui_tests.exe'. " + c.what + L" of address " +
-                                                Hex(c.target)));
+    EXPECT_EQ(Utf8(FaultMessage(record)),
+              Utf8(L"Access violation at address " + Hex(reinterpret_cast<ULONG_PTR>(here)) +
+                   L" in module 'gui_tests.exe'. " + c.what + L" of address " + Hex(c.target)));
   }
   EXPECT_STREQ(FaultClassName(EXCEPTION_ACCESS_VIOLATION), L"EAccessViolation");
-  EXPECT_EQ(FaultClassName(EXCEPTION_STACK_OVERFLOW), nullptr) << "nothing more can run on an exhausted stack";
+  EXPECT_EQ(FaultClassName(EXCEPTION_STACK_OVERFLOW), nullptr)
+      << "nothing more can run on an exhausted stack";
   EXPECT_EQ(FaultClassName(EXCEPTION_BREAKPOINT), nullptr) << "a debugger's";
   EXCEPTION_RECORD illegal{};
   illegal.ExceptionCode = EXCEPTION_ILLEGAL_INSTRUCTION;

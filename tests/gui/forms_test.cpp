@@ -4,9 +4,9 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
-#include "MainWindowLayout.h"
 #include "BuildSettings.h"
 #include "GuiSupport.h"
+#include "MainWindowLayout.h"
 #include "gui/Application.h"
 #include "gui/Dpi.h"
 #include "system/Resources.h"
@@ -85,7 +85,8 @@ TEST(MainWindowLayout, MatchesItsTableAndScalesWhenTheDpiChanges) {
   // Moved to a monitor of 144 DPI: the system suggests the new window rectangle.
   RECT window;
   GetWindowRect(form.Handle(), &window);
-  SendMessageW(form.Handle(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&window));
+  SendMessageW(form.Handle(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(144, 144),
+               reinterpret_cast<LPARAM>(&window));
   {
     SCOPED_TRACE("144 DPI");
     ExpectMainLayout(form, true);
@@ -141,7 +142,8 @@ TEST(MainWindow, TabFollowsTheTableOrderSkippingDisabledButtons) {
                                         form.Memo1.Handle()}));
   form.FocusNext(true);
   EXPECT_EQ(GetFocus(), form.CheckBox1.Handle()) << "Shift+Tab goes back";
-  EXPECT_EQ(Utf8(form.Memo1.Text()), Utf8(LoadTextResource(L"MANUAL") + L"\r\n")) << "Tab never reaches the pane's text";
+  EXPECT_EQ(Utf8(form.Memo1.Text()), Utf8(LoadTextResource(L"MANUAL") + L"\r\n"))
+      << "Tab never reaches the pane's text";
 }
 
 TEST(MainWindow, TheCreditLinkHandsItsTargetToTheHandlerAndTheHintsAreOnTheBoxAndFindLicenses) {
@@ -187,8 +189,9 @@ TEST(MainWindow, TheCreditLinkHandsItsTargetToTheHandlerAndTheHintsAreOnTheBoxAn
   EXPECT_EQ(hintOf(form.CheckBox1.Handle()),
             "Автоматическое сохранения информации из программной лицензии в тескстовый файл (*.txt) рядом с "
             "файлом программной лицензии (*.lic).");
-  EXPECT_EQ(hintOf(form.Button5.Handle()),
-            "Найти файлы лицензий этого компьютера там, где их ищет платформа 1С:Предприятие, и показать сводку");
+  EXPECT_EQ(
+      hintOf(form.Button5.Handle()),
+      "Найти файлы лицензий этого компьютера там, где их ищет платформа 1С:Предприятие, и показать сводку");
 }
 
 TEST(SplashScreen, MatchesItsTable) {
@@ -213,7 +216,9 @@ TEST(SplashScreen, MatchesItsTable) {
     const orv::Label& label;
     const char* at;
     const char* text;
-  } labels[] = {{splash.Label1, "125,17", "Orvandel"}, {splash.Label2, "192,47", ""}, {splash.Label3, "239,50", "ver. 1.0.0.4"}};
+  } labels[] = {{splash.Label1, "125,17", "Orvandel"},
+                {splash.Label2, "192,47", ""},
+                {splash.Label3, "239,50", "ver. 1.0.0.4"}};
   for (const auto& l : labels) {
     SCOPED_TRACE(l.text);
     const RECT r = OuterRect(l.label.Handle(), splash.Handle());
@@ -221,7 +226,8 @@ TEST(SplashScreen, MatchesItsTable) {
     EXPECT_EQ(Utf8(l.label.Caption()), l.text);
   }
   LOGFONTW title{};
-  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(splash.Label1.Handle(), WM_GETFONT, 0, 0)), sizeof title, &title);
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(splash.Label1.Handle(), WM_GETFONT, 0, 0)), sizeof title,
+             &title);
   EXPECT_EQ(Utf8(title.lfFaceName), "Segoe Print");
   EXPECT_EQ(title.lfHeight, -24);
   EXPECT_EQ(title.lfWeight, FW_BOLD);
@@ -264,11 +270,13 @@ TEST(SplashScreen, TheBarFollowsTheExtractionAndPaintsItselfAlone) {
   }
   EXPECT_EQ(ExtractProgress(nullptr, false, kTotal), 0);
   EXPECT_EQ(splash.ProgressBar1.Position(), kTotal);
-  EXPECT_EQ(pendingAfterAMove, 0) << "whenever its filled part grows, the bar is on screen before the report returns";
+  EXPECT_EQ(pendingAfterAMove, 0)
+      << "whenever its filled part grows, the bar is on screen before the report returns";
   EXPECT_GE(paints, client.right / 2) << "the bar is seen to move";
   // Wine's bar also paints itself on every position change, so no upper bound shows here.
   MSG waiting;
-  EXPECT_TRUE(PeekMessageW(&waiting, splash.Handle(), WM_APP, WM_APP, PM_REMOVE)) << "no other message was dispatched";
+  EXPECT_TRUE(PeekMessageW(&waiting, splash.Handle(), WM_APP, WM_APP, PM_REMOVE))
+      << "no other message was dispatched";
 
   // Low 32 bits, taken as signed.
   ExtractProgress(nullptr, true, (int64_t{1} << 32) + 100);

@@ -51,9 +51,11 @@ TEST(StartupErrorText, FollowsTheApplicationErrorFormat) {
     const wchar_t* text;
   } cases[] = {
       {L"Cannot create file \"C:\\x\\7z.dll\". Access denied", 0x1A2B,
-       L"Exception EFCreateError in module Orvandel.exe at 00001A2B.\r\nCannot create file \"C:\\x\\7z.dll\". Access "
+       L"Exception EFCreateError in module Orvandel.exe at 00001A2B.\r\nCannot create file "
+       L"\"C:\\x\\7z.dll\". Access "
        L"denied.\r\n"},
-      {L"Stream write error.", 0xFFFFF, L"Exception EFCreateError in module Orvandel.exe at 000FFFFF.\r\nStream write error.\r\n"},
+      {L"Stream write error.", 0xFFFFF,
+       L"Exception EFCreateError in module Orvandel.exe at 000FFFFF.\r\nStream write error.\r\n"},
       // Unlike the handlers' box, any last character but "." gets one.
       {L"ends with -", 0, L"Exception EFCreateError in module Orvandel.exe at 00000000.\r\nends with -.\r\n"},
       {L"", 0xDEADBEEF, L"Exception EFCreateError in module Orvandel.exe at DEADBEEF.\r\n\r\n"},
@@ -77,7 +79,8 @@ TEST(StartupErrorText, NamesTheTypeTheModuleAndTheRaiseSiteInsideIt) {
   ASSERT_EQ(text.substr(head.size() + 8), L".\r\nAccess denied.\r\n") << Utf8(text);
   const uintptr_t offset = std::stoul(text.substr(head.size(), 8), nullptr, 16);
   const auto base = reinterpret_cast<const BYTE*>(GetModuleHandleW(nullptr));
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+      base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
   EXPECT_GT(offset, nt->OptionalHeader.BaseOfCode) << "the raise site is code of this module";
   EXPECT_LT(offset, nt->OptionalHeader.SizeOfImage);
 
@@ -86,7 +89,8 @@ TEST(StartupErrorText, NamesTheTypeTheModuleAndTheRaiseSiteInsideIt) {
   } catch (...) {
     error = std::current_exception();
   }
-  EXPECT_EQ(Utf8(StartupErrorText(error)), "Exception std::runtime_error in module gui_tests.exe at 00000000.\r\nboom.\r\n");
+  EXPECT_EQ(Utf8(StartupErrorText(error)),
+            "Exception std::runtime_error in module gui_tests.exe at 00000000.\r\nboom.\r\n");
 }
 
 TEST(HandlerErrors, BecomeTheErrorBoxOwnedByTheActiveWindow) {
@@ -98,7 +102,8 @@ TEST(HandlerErrors, BecomeTheErrorBoxOwnedByTheActiveWindow) {
     const wchar_t* message;
     const wchar_t* shown;
   } cases[] = {
-      {L"Cannot create file \"Q:\\r.txt\". Access denied", L"Cannot create file \"Q:\\r.txt\". Access denied."},
+      {L"Cannot create file \"Q:\\r.txt\". Access denied",
+       L"Cannot create file \"Q:\\r.txt\". Access denied."},
       {L"Stream write error.", L"Stream write error."},
       {L"ends with -", L"ends with -"},  // "-" is below "." in code
   };

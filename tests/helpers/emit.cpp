@@ -171,7 +171,8 @@ int wmain(int argc, wchar_t** argv) {
       case L'k': {
         DWORD written = 0;
         const HANDLE handle = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(_wtoi64(rest)));
-        Write(STD_OUTPUT_HANDLE, WriteFile(handle, "kept", 4, &written, nullptr) ? "written\n" : "not held\n");
+        Write(STD_OUTPUT_HANDLE,
+              WriteFile(handle, "kept", 4, &written, nullptr) ? "written\n" : "not held\n");
         break;
       }
       case L'v': {

@@ -14,13 +14,13 @@
 namespace orv::test {
 
 class ScopedCurrentDirectory {
-public:
+ public:
   explicit ScopedCurrentDirectory(const std::wstring& path);
   ~ScopedCurrentDirectory();
   ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
   ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
 
-private:
+ private:
   std::wstring old_;
 };
 

@@ -166,7 +166,9 @@ std::wstring WaitPane(const MainWindow& main, bool (*done)(const std::wstring& t
 
 bool HoldsText(const std::wstring& text) { return !text.empty(); }
 bool HoldsAutoSave(const std::wstring& text) { return text.find(L"Автосохранение") != std::wstring::npos; }
-bool HoldsOverview(const std::wstring& text) { return text.find(L"Итог по файлам лицензий") != std::wstring::npos; }
+bool HoldsOverview(const std::wstring& text) {
+  return text.find(L"Итог по файлам лицензий") != std::wstring::npos;
+}
 
 std::wstring Legend() {
   return L"\r\n\r\n\r\n"

@@ -18,7 +18,7 @@ void InitializeOnce();
 // Runs `answer` on a second thread while this one goes on (typically into a modal loop);
 // joined when the object goes.
 class Helper {
-public:
+ public:
   explicit Helper(std::function<void()> answer)
       : thread_([desktop = GetThreadDesktop(GetCurrentThreadId()), answer = std::move(answer)] {
           SetThreadDesktop(desktop);  // to see this thread's windows
@@ -26,7 +26,7 @@ public:
         }) {}
   ~Helper() { thread_.join(); }
 
-private:
+ private:
   std::thread thread_;
 };
 

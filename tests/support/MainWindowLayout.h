@@ -11,7 +11,7 @@ struct ExpectedControl {
   int id;  // control IDs follow the layout's rows from 1001
   const wchar_t* name;
   const wchar_t* parent;
-  RECT at96;   // left, top, width, height
+  RECT at96;  // left, top, width, height
   RECT at144;
 };
 

@@ -164,7 +164,8 @@ TEST(LicenceRun, EachLicenceOfARunKeepsItsOwnReportFile) {
       std::vector<LicenceItem> items;
       for (const Step& step : c.steps) items.push_back({machine.Add(step.sample, licences, step.as)});
       TestHost host;
-      const std::vector<OverviewEntry> entries = DecodeLicenceBatch(items, true, host, machine.Tools(workers));
+      const std::vector<OverviewEntry> entries =
+          DecodeLicenceBatch(items, true, host, machine.Tools(workers));
       ASSERT_EQ(entries.size(), c.steps.size());
       for (size_t i = 0; i < c.steps.size(); ++i) {
         const Step& step = c.steps[i];

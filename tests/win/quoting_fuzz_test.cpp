@@ -51,27 +51,59 @@ std::string Shown(const std::wstring& text) {
 
 // Random arguments built of the pieces that quoting can get wrong.
 class ArgumentMaker {
-public:
+ public:
   explicit ArgumentMaker(unsigned seed) : random_(seed) {}
 
   std::wstring Next() {
-    static const std::vector<std::wstring> kPieces = {
-        L" ", L"  ", L"\t", L"\"", L"\"\"", L"\\", L"\\\\", L"\\\\\\", L"\\\"", L"\\\\\"", L"%", L"%PATH%",
-        L"^", L"&", L"|", L"<", L">", L"(", L")", L"!", L"*", L"?", L"'", L";", L",", L"=", L"a", L"Z9",
-        L"-De1c.ring.location=", L"Ж", L"ёЁ", L"Иван Петров", L"№", L"\u00a0", L"€"};
+    static const std::vector<std::wstring> kPieces = {L" ",
+                                                      L"  ",
+                                                      L"\t",
+                                                      L"\"",
+                                                      L"\"\"",
+                                                      L"\\",
+                                                      L"\\\\",
+                                                      L"\\\\\\",
+                                                      L"\\\"",
+                                                      L"\\\\\"",
+                                                      L"%",
+                                                      L"%PATH%",
+                                                      L"^",
+                                                      L"&",
+                                                      L"|",
+                                                      L"<",
+                                                      L">",
+                                                      L"(",
+                                                      L")",
+                                                      L"!",
+                                                      L"*",
+                                                      L"?",
+                                                      L"'",
+                                                      L";",
+                                                      L",",
+                                                      L"=",
+                                                      L"a",
+                                                      L"Z9",
+                                                      L"-De1c.ring.location=",
+                                                      L"Ж",
+                                                      L"ёЁ",
+                                                      L"Иван Петров",
+                                                      L"№",
+                                                      L"\u00a0",
+                                                      L"€"};
     std::wstring argument;
     for (int n = Pick(8); n > 0; --n) argument += kPieces[Pick(kPieces.size())];
     if (Pick(3) == 0) argument.append(1 + Pick(4), L'\\');  // trailing backslashes
     return argument;
   }
 
-private:
+ private:
   size_t Pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
   std::mt19937 random_;
 };
 
 unsigned FuzzSeed() {
-  if (const char* fixed = std::getenv("ORVANDEL_FUZZ_SEED")) return static_cast<unsigned>(std::strtoul(fixed, nullptr, 10));
+  if (const char* fixed = std::getenv("ORVANDEL_FUZZ_SEED"))
+    return static_cast<unsigned>(std::strtoul(fixed, nullptr, 10));
   return std::random_device{}();
 }
 
@@ -107,13 +139,16 @@ TEST(QuotingFuzz, RandomArgumentsComeBackExactlyThroughTheChildRuntime) {
       const std::wstring arrived = i + 1 < argv.size() ? argv[i + 1] : L"<nothing>";
       if (arrived == batch[i]) continue;
       ++failures;
-      ADD_FAILURE() << "argument " << i << " " << Shown(batch[i]) << " quoted as " << Shown(QuoteArgument(batch[i]))
-                    << " arrived as " << Shown(arrived) << " (seed " << seed << ")";
+      ADD_FAILURE() << "argument " << i << " " << Shown(batch[i]) << " quoted as "
+                    << Shown(QuoteArgument(batch[i])) << " arrived as " << Shown(arrived) << " (seed " << seed
+                    << ")";
     }
-    ASSERT_EQ(argv.size(), batch.size() + 1) << "every argument must arrive as exactly one (seed " << seed << ")";
+    ASSERT_EQ(argv.size(), batch.size() + 1)
+        << "every argument must arrive as exactly one (seed " << seed << ")";
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::cout << "quoting fuzz: " << cases << " arguments in " << children << " children, " << seconds << " s\n";
+  std::cout << "quoting fuzz: " << cases << " arguments in " << children << " children, " << seconds
+            << " s\n";
 }
 
 // The tool's real command lines from an odd working folder: the child must see exactly the
@@ -126,7 +161,8 @@ TEST(QuotingRoundTrip, LicenceCommandLinesArriveAsTheirPieces) {
     std::wstring folder, name;  // folder relative to the scratch root, ending with "\"
   } cases[] = {
       {"documented shape: no blank", L"Temp\\tmp-1voro\\", L"123456789012345-8100123456"},
-      {"blank and Cyrillic in the folder, blank in the name", L"Иван Петров\\Temp\\tmp-1voro\\", L"имя с пробелом"},
+      {"blank and Cyrillic in the folder, blank in the name", L"Иван Петров\\Temp\\tmp-1voro\\",
+       L"имя с пробелом"},
       {"TEMP with a trailing backslash", L"Temp\\\\tmp-1voro\\", L"a\"b"},
       {"shell characters in the folder", L"100% ^&(x)!;,'=\\tmp-1voro\\", L"%PATH% ^& | <x>"},
       {"leading and double blanks", L" a  b\\tmp-1voro\\", L"tail\\"},
@@ -141,9 +177,9 @@ TEST(QuotingRoundTrip, LicenceCommandLinesArriveAsTheirPieces) {
     WriteBytes(wf + L"ring\\lib\\boot\\boot.jar", "");  // the class path's "*" must stay a "*"
     ASSERT_TRUE(CopyFileW(echo.c_str(), (wf + L"java\\bin\\java.exe").c_str(), FALSE)) << Utf8(wf);
 
-    const std::vector<std::wstring> prefix = {wf + L"java\\bin\\java.exe", L"-De1c.ring.location=" + wf + L"ring",
-                                              L"-cp", wf + L"ring\\lib\\boot\\*",
-                                              L"com.e1c.ring.cli.boot.RingBootstrap"};
+    const std::vector<std::wstring> prefix = {
+        wf + L"java\\bin\\java.exe", L"-De1c.ring.location=" + wf + L"ring", L"-cp",
+        wf + L"ring\\lib\\boot\\*", L"com.e1c.ring.cli.boot.RingBootstrap"};
     auto with = [&](std::initializer_list<std::wstring> tail) {
       std::vector<std::wstring> pieces = prefix;
       pieces.insert(pieces.end(), tail);

@@ -63,7 +63,8 @@ TEST(RunCommand, ReturnsWhatTheChildWroteToBothStreamsInWritingOrder) {
        L"out1 err1 out2 err2"},
       {"bytes decoded from code page 1251", Hex(L'e', Cp1251("Ошибка: ёЁ №")), L"Ошибка: ёЁ №"},
       {"several KB in one write come back whole", L"n5000", PatternText(5000)},
-      {"hundreds of small writes to both streams keep their order", L"i400", [] {
+      {"hundreds of small writes to both streams keep their order", L"i400",
+       [] {
          std::wstring lines;
          for (int k = 1; k <= 400; ++k) lines += (k % 2 ? L"out " : L"err ") + std::to_wstring(k) + L"\n";
          return lines;
@@ -128,7 +129,8 @@ TEST(RunCommand, TheChildInheritsItsOwnPipeAndNothingElseOfOurs) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
-  const std::wstring said = RunCommand(Emit(L"k" + std::to_wstring(reinterpret_cast<uintptr_t>(writeEnd)))).output;
+  const std::wstring said =
+      RunCommand(Emit(L"k" + std::to_wstring(reinterpret_cast<uintptr_t>(writeEnd)))).output;
   CloseHandle(writeEnd);
   char bytes[16];
   DWORD got = 0;
@@ -139,7 +141,8 @@ TEST(RunCommand, TheChildInheritsItsOwnPipeAndNothingElseOfOurs) {
 
 TEST(RunCommand, WaitsForAGrandchildThatStillHoldsThePipe) {
   const auto start = std::chrono::steady_clock::now();
-  const std::wstring output = RunCommand(Emit(L"gs1500," + Hex(L'o', "late") + L" " + Hex(L'o', "early "))).output;
+  const std::wstring output =
+      RunCommand(Emit(L"gs1500," + Hex(L'o', "late") + L" " + Hex(L'o', "early "))).output;
   EXPECT_EQ(output, L"early late") << "the grandchild's output, written after its parent ended, is there too";
   EXPECT_GE(Elapsed(start), 1400ms) << "the call returns only when the grandchild closes the pipe";
 }
@@ -179,9 +182,11 @@ TEST(RunCommand, AtTheTimeLimitTheWholeTreeIsEndedAndWhatWasReadReturned) {
 TEST(RunCommand, ReadingStopsAtTheLimitWhenAProcessOutsideTheJobHoldsThePipe) {
   // The child hands a copy of its output to this test process, which no job ends, and exits.
   const auto start = std::chrono::steady_clock::now();
-  const CommandResult result = RunCommand(Emit(L"d" + std::to_wstring(GetCurrentProcessId()) + L" " + Hex(L'o', "done")), {2s});
+  const CommandResult result =
+      RunCommand(Emit(L"d" + std::to_wstring(GetCurrentProcessId()) + L" " + Hex(L'o', "done")), {2s});
   const auto elapsed = Elapsed(start);
-  const HANDLE held = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::stoull(result.output.empty() ? L"0" : result.output)));
+  const HANDLE held = reinterpret_cast<HANDLE>(
+      static_cast<uintptr_t>(std::stoull(result.output.empty() ? L"0" : result.output)));
   ASSERT_NE(held, nullptr) << "the copy was made: " << Utf8(result.output);
   EXPECT_GE(elapsed, 1900ms) << "the pipe is still held until the limit";
   EXPECT_LT(elapsed, 2s + 20s) << "reading must stop at the limit whoever holds the pipe";
@@ -200,7 +205,8 @@ TEST(RunCommand, OutputPastTheCapIsNotKeptAndTheRunCountsAsCut) {
       {"one byte over the cap", L"n5001", 5000, 5000, CommandEnd::OutputCap},
       {"exactly the cap is whole", L"n5000", 5000, 5000, CommandEnd::Finished},
       {"a later write passes the cap", L"n300 s100 n300", 500, 500, CommandEnd::OutputCap},
-      {"3 MiB against the default 1 MiB cap", L"n3145728", kCommandOutputCap, kCommandOutputCap, CommandEnd::OutputCap},
+      {"3 MiB against the default 1 MiB cap", L"n3145728", kCommandOutputCap, kCommandOutputCap,
+       CommandEnd::OutputCap},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -216,11 +222,14 @@ TEST(RunCommand, TheToolsGetOurEnvironmentWithoutTheJavaOptionVariables) {
   const ScopedEnv options(L"_java_options", L"-Xmx64m");
   const ScopedEnv kept(L"ORVANDEL_TEST_KEPT", L"kept value");
   const ScopedEnv similar(L"JAVA_TOOL_OPTIONS_X", L"near");
-  EXPECT_EQ(RunCommand(Emit(L"vJAVA_TOOL_OPTIONS v_JAVA_OPTIONS vORVANDEL_TEST_KEPT vJAVA_TOOL_OPTIONS_X")).output,
-            L"JAVA_TOOL_OPTIONS unset\n_JAVA_OPTIONS unset\nORVANDEL_TEST_KEPT=kept value\nJAVA_TOOL_OPTIONS_X=near\n")
+  EXPECT_EQ(
+      RunCommand(Emit(L"vJAVA_TOOL_OPTIONS v_JAVA_OPTIONS vORVANDEL_TEST_KEPT vJAVA_TOOL_OPTIONS_X")).output,
+      L"JAVA_TOOL_OPTIONS unset\n_JAVA_OPTIONS unset\nORVANDEL_TEST_KEPT=kept "
+      L"value\nJAVA_TOOL_OPTIONS_X=near\n")
       << "only the two Java option variables are removed, in any case";
   wchar_t value[64];
-  EXPECT_GT(GetEnvironmentVariableW(L"JAVA_TOOL_OPTIONS", value, 64), 0u) << "our own environment is unchanged";
+  EXPECT_GT(GetEnvironmentVariableW(L"JAVA_TOOL_OPTIONS", value, 64), 0u)
+      << "our own environment is unchanged";
 }
 
 TEST(RunCommand, TheOutputIsConvertedOnceSoNothingSplitAcrossReadsIsGarbled) {
@@ -230,10 +239,19 @@ TEST(RunCommand, TheOutputIsConvertedOnceSoNothingSplitAcrossReadsIsGarbled) {
     std::vector<std::string> reads;
     std::wstring text;
   } cases[] = {
-      {"a UTF-8 letter split across two reads", CP_UTF8, {"\xD0", "\x9E" "k"}, L"Оk"},
-      {"the error word split across three reads", CP_UTF8,
-       {"x \xD0\x9E\xD1", "\x88\xD0\xB8\xD0\xB1\xD0", "\xBA\xD0\xB0!"}, L"x Ошибка!"},
-      {"a zero byte drops only the rest of its own read", CP_UTF8, {"\xD0", "\x9E\0dropped", "\xD1\x88"},
+      {"a UTF-8 letter split across two reads",
+       CP_UTF8,
+       {"\xD0",
+        "\x9E"
+        "k"},
+       L"Оk"},
+      {"the error word split across three reads",
+       CP_UTF8,
+       {"x \xD0\x9E\xD1", "\x88\xD0\xB8\xD0\xB1\xD0", "\xBA\xD0\xB0!"},
+       L"x Ошибка!"},
+      {"a zero byte drops only the rest of its own read",
+       CP_UTF8,
+       {"\xD0", "\x9E\0dropped", "\xD1\x88"},
        L"Ош"},
       {"a single-byte code page, as before", 1251, {"\xCE\xF8", "\xE8\xE1\xEA\xE0"}, L"Ошибка"},
       {"nothing read", CP_UTF8, {}, L""},
@@ -251,5 +269,6 @@ TEST(RunCommand, TheOutputIsConvertedOnceSoNothingSplitAcrossReadsIsGarbled) {
 TEST(RunCommand, TheProgramRunsInTheFolderItIsGiven) {
   ScratchFolder folder(L"run-here");
   const CommandResult result = RunCommand(Emit(L"c"), {}, folder.Path());
-  EXPECT_EQ(Utf8(result.output), Utf8(folder.Path() + L"\n")) << "not our current directory, which Open may move";
+  EXPECT_EQ(Utf8(result.output), Utf8(folder.Path() + L"\n"))
+      << "not our current directory, which Open may move";
 }

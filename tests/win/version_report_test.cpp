@@ -57,17 +57,21 @@ TEST(VersionReport, StandinToolsGiveTheirVersionsThenTheAboutText) {
   pane.AppendLine(L"a decoding report");
   int processed = 0;
   std::wstring paneAtProcessing;
-  ShowVersionReport(pane, [&] {
-    ++processed;
-    paneAtProcessing = pane.Text();
-  }, machine.WorkingFolder());
+  ShowVersionReport(
+      pane,
+      [&] {
+        ++processed;
+        paneAtProcessing = pane.Text();
+      },
+      machine.WorkingFolder());
   EXPECT_EQ(Utf8(pane.Text()), Utf8(Report(L"1.8.0_212", L"0.17.0-1 (stand-in)", L"0.12.0-3")));
   EXPECT_EQ(processed, 1);
   EXPECT_EQ(paneAtProcessing, L"") << "messages are processed once, right after the clear";
 
   // Nothing is cached: a second press asks the tools again.
   DeleteFileW((machine.temp + L"\\tmp-1voro\\java\\bin\\java.exe").c_str());
-  ShowVersionReport(pane, [] {}, machine.WorkingFolder());
+  ShowVersionReport(
+      pane, [] {}, machine.WorkingFolder());
   EXPECT_EQ(Utf8(pane.Text()), Utf8(Report(L"", L"", L""))) << "the tools are gone, so are their versions";
 }
 
@@ -87,7 +91,8 @@ TEST(VersionReport, EachVersionLineIsAppendedBeforeTheNextCommandRuns) {
     const std::wstring removed = machine.temp + L"\\tmp-1voro\\" + c.removed;
     ASSERT_TRUE(test::Exists(removed));
     ChangingPane pane(c.trigger, [&] { DeleteFileW(removed.c_str()); });
-    ShowVersionReport(pane, [] {}, machine.WorkingFolder());
+    ShowVersionReport(
+        pane, [] {}, machine.WorkingFolder());
     EXPECT_EQ(Utf8(pane.Text()), Utf8(Report(L"1.8.0_212", c.ring, c.tools)));
   }
 }
@@ -95,7 +100,8 @@ TEST(VersionReport, EachVersionLineIsAppendedBeforeTheNextCommandRuns) {
 TEST(VersionReport, MissingToolsLeaveEveryVersionEmpty) {
   Machine machine(false);
   TextReportPane pane;
-  ShowVersionReport(pane, [] {}, machine.WorkingFolder());
+  ShowVersionReport(
+      pane, [] {}, machine.WorkingFolder());
   EXPECT_EQ(Utf8(pane.Text()), Utf8(Report(L"", L"", L"")));
 }
 
@@ -104,9 +110,10 @@ TEST(VersionReport, AnUnregisteredModuleFallsBackToTheHelpTextRule) {
   // the help's first ":" is what shows.
   Machine machine(true, /*registered=*/false);
   TextReportPane pane;
-  ShowVersionReport(pane, [] {}, machine.WorkingFolder());
-  EXPECT_EQ(Utf8(pane.Text()), Utf8(Report(L"1.8.0_212", L"0.17.0-1 (stand-in)",
-                                           L"ring 0.17.0-1 (stand-in)\r\nИспользование")));
+  ShowVersionReport(
+      pane, [] {}, machine.WorkingFolder());
+  EXPECT_EQ(Utf8(pane.Text()),
+            Utf8(Report(L"1.8.0_212", L"0.17.0-1 (stand-in)", L"ring 0.17.0-1 (stand-in)\r\nИспользование")));
 }
 
 TEST(VersionReport, ACommandStoppedByALimitShowsWhatItHas) {
@@ -127,7 +134,8 @@ TEST(VersionReport, ACommandStoppedByALimitShowsWhatItHas) {
     SCOPED_TRACE(c.label);
     const ScopedEnv delay(L"ORVANDEL_STANDIN_DELAY_MS", c.delay);
     TextReportPane pane;
-    ShowVersionReport(pane, [] {}, machine.WorkingFolder(), c.limits);
+    ShowVersionReport(
+        pane, [] {}, machine.WorkingFolder(), c.limits);
     EXPECT_EQ(Utf8(pane.Text()), Utf8(Report(c.java, c.ring, c.tools)));
   }
 }
