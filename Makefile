@@ -1,4 +1,5 @@
-# make test: set-up if needed, build, run every test (native and under Wine) through CTest.
+# make test: set-up if needed, the format check, build, run every test (native and under Wine)
+#            through CTest.
 # make run:  set-up if needed, build, start Orvandel under Wine.
 # make dist: the release zip of the 32-bit program (README: Making a release).
 # Two Windows flavours are built: win32 (i686, the program that ships) and win64 (x86-64, the
@@ -13,7 +14,7 @@ arch_win32 := i686
 arch_win64 := x86_64
 
 # build-win32 and build-win64 come from the pattern rule, which make skips for .PHONY names.
-.PHONY: all setup build build-native test run bench dist clean
+.PHONY: all setup build build-native check-format test run bench dist clean
 
 all: build
 
@@ -30,7 +31,11 @@ build-win%: setup
 	cmake -S . -B $(BUILD)/win$* -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$(arch_win$*).cmake -DCMAKE_BUILD_TYPE=Release $(LAUNCHER) >/dev/null
 	cmake --build $(BUILD)/win$* -j$(JOBS)
 
-test: build
+# Every C++ source as .clang-format writes it (scripts/check-format.sh).
+check-format: setup
+	bash scripts/check-format.sh
+
+test: check-format build
 	bash scripts/test-env.sh $(BUILD) bash scripts/run-tests.sh $(BUILD) $(CTEST_ARGS)
 
 run: build

@@ -10,7 +10,8 @@ set -euo pipefail
 CACHE=${ORVANDEL_CACHE:-/var/cache/orvandel}
 here=$(dirname "$(realpath "$0")")
 PKGS=(wine wine32:i386 wine64 g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools xvfb xauth
-      imagemagick fonts-wine xdotool zip unzip python3 cmake make g++ googletest locales ccache)
+      imagemagick fonts-wine xdotool zip unzip python3 cmake make g++ googletest locales ccache
+      clang-format)
 
 need_pkgs() {
   dpkg --print-foreign-architectures | grep -qx i386 || return 0
