@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <exception>
 #include <string>
 
@@ -22,43 +23,30 @@ class Exception : public std::exception {
   const void* address_;
 };
 
+// The type name an error kind reports, as a template argument: each name is a type of its own.
+template <size_t N>
+struct KindName {
+  constexpr KindName(const wchar_t (&name)[N]) {
+    for (size_t i = 0; i < N; ++i) text[i] = name[i];
+  }
+  wchar_t text[N];
+};
+
 // The error kinds, each with the type name the start-up error box reports.
-template <typename Kind>
+template <KindName Name>
 class ErrorOf : public Exception {
  public:
   using Exception::Exception;
-  const wchar_t* ClassName() const override { return Kind::kName; }
+  const wchar_t* ClassName() const override { return Name.text; }
 };
 
-struct FCreateKind {
-  static constexpr const wchar_t* kName = L"EFCreateError";
-};
-struct FOpenKind {
-  static constexpr const wchar_t* kName = L"EFOpenError";
-};
-struct WriteKind {
-  static constexpr const wchar_t* kName = L"EWriteError";
-};
-struct ResNotFoundKind {
-  static constexpr const wchar_t* kName = L"EResNotFound";
-};
-struct OSKind {
-  static constexpr const wchar_t* kName = L"EOSError";
-};
-struct SevenZipKind {
-  static constexpr const wchar_t* kName = L"ESevenZipError";
-};
-struct InUseKind {
-  static constexpr const wchar_t* kName = L"EInUseError";
-};
-
-using EFCreateError = ErrorOf<FCreateKind>;     // a file cannot be created
-using EFOpenError = ErrorOf<FOpenKind>;         // a file cannot be opened
-using EWriteError = ErrorOf<WriteKind>;         // fewer bytes written than asked
-using EResNotFound = ErrorOf<ResNotFoundKind>;  // no such resource
-using EOSError = ErrorOf<OSKind>;               // an operating-system result code
-using ESevenZipError = ErrorOf<SevenZipKind>;   // the archive library is unusable
-using EInUseError = ErrorOf<InUseKind>;         // another running instance uses the working folder
+using EFCreateError = ErrorOf<L"EFCreateError">;    // a file cannot be created
+using EFOpenError = ErrorOf<L"EFOpenError">;        // a file cannot be opened
+using EWriteError = ErrorOf<L"EWriteError">;        // fewer bytes written than asked
+using EResNotFound = ErrorOf<L"EResNotFound">;      // no such resource
+using EOSError = ErrorOf<L"EOSError">;              // an operating-system result code
+using ESevenZipError = ErrorOf<L"ESevenZipError">;  // the archive library is unusable
+using EInUseError = ErrorOf<L"EInUseError">;        // another running instance uses the working folder
 
 // Message with "." added when its last character has a code above that of ".".
 std::wstring WithClosingDot(const std::wstring& message);

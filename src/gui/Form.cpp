@@ -19,25 +19,24 @@ DWORD StyleOf(FormStyle style) {
   return WS_POPUP;
 }
 
+template <typename C>
+std::unique_ptr<Control> Make(Form& form, const ControlRow& row) {
+  return std::make_unique<C>(form, row);
+}
+
 std::unique_ptr<Control> MakeControl(Form& form, const ControlRow& row) {
-  switch (row.kind) {
-    case Kind::Button:
-      return std::make_unique<Button>(form, row);
-    case Kind::Label:
-      return std::make_unique<Label>(form, row);
-    case Kind::LinkLabel:
-      return std::make_unique<LinkLabel>(form, row);
-    case Kind::Panel:
-      return std::make_unique<Panel>(form, row);
-    case Kind::CheckBox:
-      return std::make_unique<CheckBox>(form, row);
-    case Kind::Memo:
-      return std::make_unique<Memo>(form, row);
-    case Kind::ProgressBar:
-      return std::make_unique<ProgressBar>(form, row);
-    case Kind::Image:
-      return std::make_unique<Image>(form, row);
-  }
+  using Maker = std::unique_ptr<Control> (*)(Form&, const ControlRow&);
+  static constexpr struct {
+    Kind kind;
+    Maker make;
+  } kMakers[] = {
+      {Kind::Button, Make<Button>},           {Kind::Label, Make<Label>},
+      {Kind::LinkLabel, Make<LinkLabel>},     {Kind::Panel, Make<Panel>},
+      {Kind::CheckBox, Make<CheckBox>},       {Kind::Memo, Make<Memo>},
+      {Kind::ProgressBar, Make<ProgressBar>}, {Kind::Image, Make<Image>},
+  };
+  for (const auto& maker : kMakers)
+    if (maker.kind == row.kind) return maker.make(form, row);
   throw std::logic_error("unknown control kind");
 }
 

@@ -46,49 +46,21 @@ struct ControlRow {
   const wchar_t* target = nullptr;  // a link's target address; an image's RCDATA resource
 
   // Chained settings, so a table reads one control per line.
-  constexpr ControlRow Docked(Dock d) const {
+  constexpr ControlRow Docked(Dock d) const { return With(&ControlRow::dock, d); }
+  constexpr ControlRow Disabled() const { return With(&ControlRow::enabled, false); }
+  constexpr ControlRow Checked() const { return With(&ControlRow::checked, true); }
+  constexpr ControlRow AutoSize() const { return With(&ControlRow::autoSize, true); }
+  constexpr ControlRow WordWrap() const { return With(&ControlRow::wordWrap, true); }
+  constexpr ControlRow TabOrder(int n) const { return With(&ControlRow::tabOrder, n); }
+  constexpr ControlRow Font(const FontSpec& f) const { return With(&ControlRow::font, &f); }
+  constexpr ControlRow Hint(const wchar_t* h) const { return With(&ControlRow::hint, h); }
+  constexpr ControlRow Target(const wchar_t* t) const { return With(&ControlRow::target, t); }
+
+ private:
+  template <typename T, typename V>
+  constexpr ControlRow With(T ControlRow::*member, V value) const {
     ControlRow r = *this;
-    r.dock = d;
-    return r;
-  }
-  constexpr ControlRow Disabled() const {
-    ControlRow r = *this;
-    r.enabled = false;
-    return r;
-  }
-  constexpr ControlRow Checked() const {
-    ControlRow r = *this;
-    r.checked = true;
-    return r;
-  }
-  constexpr ControlRow AutoSize() const {
-    ControlRow r = *this;
-    r.autoSize = true;
-    return r;
-  }
-  constexpr ControlRow WordWrap() const {
-    ControlRow r = *this;
-    r.wordWrap = true;
-    return r;
-  }
-  constexpr ControlRow TabOrder(int n) const {
-    ControlRow r = *this;
-    r.tabOrder = n;
-    return r;
-  }
-  constexpr ControlRow Font(const FontSpec& f) const {
-    ControlRow r = *this;
-    r.font = &f;
-    return r;
-  }
-  constexpr ControlRow Hint(const wchar_t* h) const {
-    ControlRow r = *this;
-    r.hint = h;
-    return r;
-  }
-  constexpr ControlRow Target(const wchar_t* t) const {
-    ControlRow r = *this;
-    r.target = t;
+    r.*member = value;
     return r;
   }
 };

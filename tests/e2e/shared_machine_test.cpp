@@ -128,10 +128,14 @@ TEST(SharedMachine, AFileUnreadableAtTheCloseIsLeftForTheNextCloseWhichPutsTheUs
     StartOptions hold;
     hold.exe = test::HelperExe(L"hold_file");
     hold.arguments = L"\"" + machine.RingConfig() + L"\" 120000";
+    hold.outputFile = machine.root / L"hold.txt";
     Program holder(hold);  // a scanner holding the file without sharing
-    // A program's start, which a loaded machine can stretch far beyond a window's wait.
-    ASSERT_TRUE(WaitUntil([&] { return HeldUnshared(machine.RingConfig()); }, std::chrono::minutes(2)))
+    // Its own word that it holds the file: a probe of ours could keep it from opening it. A
+    // program's start, which a loaded machine can stretch far beyond a window's wait.
+    ASSERT_TRUE(
+        WaitUntil([&] { return test::ReadBytes(hold.outputFile) == "held\n"; }, std::chrono::minutes(2)))
         << "the helper holds the file";
+    ASSERT_TRUE(HeldUnshared(machine.RingConfig()));
     Close(window);
     EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0)) << "the close reports nothing";
     EXPECT_EQ(ContentOf(machine.RingConfig() + L".bak"), std::optional(kUsers))
