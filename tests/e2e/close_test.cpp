@@ -18,8 +18,7 @@ TEST(Closing, PutsTheMachineBackAsItWasAndExitsWithZero) {
     Machine machine;
     const std::string own = "# the user's own\r\nlicense:\r\n-   file: C:\\elsewhere\\x.jar\r\n";
     if (c.ownConfig) {
-      test::MakeFolders(machine.allUsers + L"\\1C\\1CE");
-      test::WriteBytes(machine.RingConfig(), own);
+      machine.PutRingConfig(own);
     }
     // Written by an older version and never deleted: the start removes it.
     test::WriteBytes(machine.temp + L"\\tools", "an older version's tools archive");

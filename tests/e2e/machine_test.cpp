@@ -142,8 +142,7 @@ TEST(TheMachine, RelativeLocationsStayWhereTheyWereAfterTheOpenDialogMovesTheCur
   PrepareDriver();
   Machine machine;
   const std::wstring shop = machine.AddLicence(L"shop.lic");
-  test::MakeFolders(machine.allUsers + L"\\1C\\1CE");
-  test::WriteBytes(machine.RingConfig(), kUsers);
+  machine.PutRingConfig(kUsers);
   StartOptions options = machine.Options();
   options.currentFolder = machine.root.Path();
   options.environment = {{L"TEMP", L"Temp"}, {L"TMP", L"Temp"}, {L"ALLUSERSPROFILE", L"ProgramData"}};

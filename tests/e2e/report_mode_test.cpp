@@ -58,8 +58,7 @@ TEST(ReportWithoutWindow, WritesTheReportsSaysWhatHappenedByItsExitCodeAndRestor
     SCOPED_TRACE(c.what);
     Machine machine;
     const std::string ownConfig = "own ring configuration\r\n";
-    test::MakeFolders(machine.allUsers + L"\\1C\\1CE");
-    test::WriteBytes(machine.RingConfig(), ownConfig);
+    machine.PutRingConfig(ownConfig);
     for (const wchar_t* name : c.licences) machine.AddLicence(name);
     // A file where TEMP should be a folder: the tools archive cannot be written.
     const std::wstring badTemp = machine.root / L"not-a-folder";

@@ -99,8 +99,7 @@ TEST(SharedMachine, WhatAKilledRunLeftOverTheUsersBackupIsNeverTakenForTheUsersF
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Machine machine;
-    test::MakeFolders(machine.allUsers + L"\\1C\\1CE");
-    test::WriteBytes(machine.RingConfig(), c.leftover);
+    machine.PutRingConfig(c.leftover);
     test::WriteBytes(machine.RingConfig() + L".bak", kUsers);
     Program program(machine.Options());
     const HWND window = WaitMainWindow(program);
@@ -119,8 +118,7 @@ TEST(SharedMachine, WhatAKilledRunLeftOverTheUsersBackupIsNeverTakenForTheUsersF
 TEST(SharedMachine, AFileUnreadableAtTheCloseIsLeftForTheNextCloseWhichPutsTheUsersBack) {
   PrepareDriver();
   Machine machine;
-  test::MakeFolders(machine.allUsers + L"\\1C\\1CE");
-  test::WriteBytes(machine.RingConfig(), kUsers);
+  machine.PutRingConfig(kUsers);
   {
     Program program(machine.Options());
     const HWND window = WaitMainWindow(program);
@@ -174,8 +172,7 @@ TEST(SharedMachine, FoldersStartUpMadeGoAtTheCloseAndOnesThatWereThereStay) {
 TEST(SharedMachine, AStartThatCannotHaveTheLockEndsWithAnErrorAndChangesNothing) {
   PrepareDriver();
   Machine machine;
-  test::MakeFolders(machine.allUsers + L"\\1C\\1CE");
-  test::WriteBytes(machine.RingConfig(), kUsers);
+  machine.PutRingConfig(kUsers);
   // A hung instance holding the machine lock.
   const HANDLE lock = CreateMutexW(nullptr, TRUE, L"Global\\Orvandel.RingConfig");
   ASSERT_NE(lock, nullptr);
@@ -196,8 +193,7 @@ TEST(SharedMachine, AStartThatCannotHaveTheLockEndsWithAnErrorAndChangesNothing)
 TEST(SharedMachine, TheEndOfTheSessionDuringADecodeEndsItsToolsSavesNothingAndRestores) {
   PrepareDriver();
   Machine machine;
-  test::MakeFolders(machine.allUsers + L"\\1C\\1CE");
-  test::WriteBytes(machine.RingConfig(), kUsers);
+  machine.PutRingConfig(kUsers);
   const std::wstring shop = machine.AddLicence(L"shop.lic");
   StartOptions options = machine.Options();
   options.arguments = L"\"" + shop + L"\"";
@@ -225,8 +221,7 @@ TEST(SharedMachine, TheEndOfTheSessionDuringADecodeEndsItsToolsSavesNothingAndRe
 TEST(SharedMachine, AStartUpThatFailsAfterDeploymentRestoresTheMachineBeforeTheErrorBox) {
   PrepareDriver();
   Machine machine;
-  test::MakeFolders(machine.allUsers + L"\\1C\\1CE");
-  test::WriteBytes(machine.RingConfig(), kUsers);
+  machine.PutRingConfig(kUsers);
   StartOptions options = machine.Options();
   options.exe = test::BuildPath(L"OrvandelFaults.exe");
   options.environment.emplace_back(L"ORVANDEL_TEST_FAULT", L"main-window");

@@ -24,6 +24,11 @@ struct Machine {
   std::wstring WorkingFolder() const { return temp + L"\\tmp-1voro"; }
   std::wstring Library() const { return WorkingFolder() + L"\\7z.dll"; }
   std::wstring RingConfig() const { return allUsers + L"\\1C\\1CE\\ring-commands.cfg"; }
+  // A ring configuration already there, as a user or an earlier run left it.
+  void PutRingConfig(const std::string& bytes) const {
+    test::MakeFolders(allUsers + L"\\1C\\1CE");
+    test::WriteBytes(RingConfig(), bytes);
+  }
   // A sample of samples/ copied into the licence folder; its full path.
   std::wstring AddLicence(const std::wstring& sample) const;
   // Orvandel.exe started on this machine.
