@@ -50,7 +50,8 @@ fi
 server_up() {
   local want pid
   want=$(printf 'server-%x-%x' "$((16#$(stat -c %D "$prefix")))" "$(stat -c %i "$prefix")")
-  for pid in $(pgrep -x 'wineserver(32|64)?'); do
+  # A pattern, not -x: pgrep warns on a name longer than its 15 characters of process name.
+  for pid in $(pgrep '^wineserver(32|64)?$' 2>/dev/null); do
     [ "$(basename "$(readlink "/proc/$pid/cwd" 2>/dev/null)")" = "$want" ] && return 0
   done
   return 1
@@ -59,4 +60,19 @@ if ! server_up; then
   wineserver -p 60 2>/dev/null || true
   timeout -k 5 60 env LC_ALL="$locale" "$loader" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
 fi
-exec env LC_ALL="$locale" "$loader" "$@"
+# The program runs as a child rather than in place of this script, so that a failed end is
+# said with its status and time: a test program that ends in failure without a word of its own
+# (once seen: nothing written, 0.08 s) otherwise leaves nothing to go on. Wine ends a process
+# with the low byte of its exit code, or of the exception that ended it (5: access violation).
+started=$(date +%s%N)
+env LC_ALL="$locale" "$loader" "$@" <&0 &
+child=$!
+trap 'kill -TERM "$child" 2>/dev/null' TERM INT HUP
+while :; do
+  wait "$child" && status=0 || status=$?
+  kill -0 "$child" 2>/dev/null || break
+done
+if [ "$status" -ne 0 ]; then
+  echo "wine-run: ${1##*[\\/]} ended with status $status after $((($(date +%s%N) - started) / 1000000)) ms" >&2
+fi
+exit "$status"
