@@ -225,7 +225,8 @@ TEST(ThisComputer, FindLicensesRunsThemAsOneRunWithTheOverview) {
   for (const std::wstring& licence : pc.Expected())
     reports.push_back(licence.substr(0, licence.size() - 4) + L"_DECODE_INFO.txt");
   EXPECT_EQ(Joined(AutoSavedIn(pane)), Joined(reports))
-      << "each report in the platform's order, saved next to it";
+      << "each report in the platform's order, saved next to it; the pane:\n"
+      << Utf8(pane);
   EXPECT_EQ(Joined(OverviewLinesIn(pane.substr(pane.find(L"Итог по файлам лицензий (9):")))),
             Joined(ExpectedOverview(pc)))
       << "full paths, the repeat marked";
