@@ -20,6 +20,13 @@ export WINEPREFIX=$prefix
 export WINEDEBUG=${WINEDEBUG:--all}
 # Set for Wine only: bash itself would warn that the Unix locale is not generated.
 locale=${ORVANDEL_LC_ALL:-ru_RU.UTF-8}
+# Wine maps the shared user data at one fixed address. With the address space laid out at
+# random, something else is now and then there first, and the process ends at its start with
+# status 1 and, under WINEDEBUG=-all, without a word ("failed to map the shared user data":
+# this Wine has no preloader to reserve the address): 2 starts in about 4,400, measured.
+# Without the random layout every Wine process, and every one it starts, gets the same map.
+fixed=()
+setarch -R true 2>/dev/null && fixed=(setarch -R)
 # No Mono/Gecko install dialogs in a fresh prefix.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 ready=$prefix/.orvandel-ready
@@ -29,10 +36,10 @@ if [ ! -f "$ready" ]; then
   exec 9>"$prefix.lock"
   timeout 180 flock 9 || { echo "wine-run: $prefix stays locked by another Wine start" >&2; exit 125; }
   if [ ! -f "$ready" ]; then
-    timeout -k 5 90 env LC_ALL="$locale" "$loader" wineboot -i </dev/null >/dev/null 2>&1 || true
+    timeout -k 5 90 "${fixed[@]}" env LC_ALL="$locale" "$loader" wineboot -i </dev/null >/dev/null 2>&1 || true
     # Into a file, not a pipe: Wine's services, started by this program, would hold a pipe open.
     out=$prefix.check
-    if ! timeout -k 5 60 env LC_ALL="$locale" "$loader" cmd /c echo ready </dev/null >"$out" 2>&1 ||
+    if ! timeout -k 5 60 "${fixed[@]}" env LC_ALL="$locale" "$loader" cmd /c echo ready </dev/null >"$out" 2>&1 ||
        ! grep -q ready "$out"; then
       echo "wine-run: Wine ($loader) does not run a program in $prefix: $(tail -n 1 "$out")" >&2
       rm -f "$out"
@@ -56,16 +63,19 @@ server_up() {
   done
   return 1
 }
-if ! server_up; then
-  wineserver -p 60 2>/dev/null || true
-  timeout -k 5 60 env LC_ALL="$locale" "$loader" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
+# The server of this Wine, beside its loader: a replaced loader (a harness test's) has none, and
+# a real server started for its prefix would outlive the test that made it.
+server=$(dirname "$loader")/wineserver
+if [ -x "$server" ] && ! server_up; then
+  "$server" -p 60 2>/dev/null || true
+  timeout -k 5 60 "${fixed[@]}" env LC_ALL="$locale" "$loader" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
 fi
 # The program runs as a child rather than in place of this script, so that a failed end is
 # said with its status and time: a test program that ends in failure without a word of its own
-# (once seen: nothing written, 0.08 s) otherwise leaves nothing to go on. Wine ends a process
-# with the low byte of its exit code, or of the exception that ended it (5: access violation).
+# otherwise leaves nothing to go on. Wine ends a process with the low byte of its exit code, or
+# of the exception that ended it (5: access violation).
 started=$(date +%s%N)
-env LC_ALL="$locale" "$loader" "$@" <&0 &
+"${fixed[@]}" env LC_ALL="$locale" "$loader" "$@" <&0 &
 child=$!
 trap 'kill -TERM "$child" 2>/dev/null' TERM INT HUP
 while :; do

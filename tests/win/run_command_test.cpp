@@ -119,7 +119,9 @@ TEST(RunCommand, AProgramThatCannotStartGivesEmptyText) {
 
 TEST(RunCommand, TheChildGetsAHiddenWindowAndThePipeAsItsHandles) {
   // STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW, SW_HIDE.
-  EXPECT_EQ(RunCommand(Emit(L"w")).output, L"257 0\n");
+  const CommandResult result = RunCommand(Emit(L"w"));
+  // How it ended tells a child that never ran (NotStarted) from one whose output was lost.
+  EXPECT_EQ(result.output, L"257 0\n") << "ended as " << static_cast<int>(result.end);
 }
 
 TEST(RunCommand, TheChildInheritsItsOwnPipeAndNothingElseOfOurs) {
