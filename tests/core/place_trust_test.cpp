@@ -13,6 +13,18 @@ std::string Utf8Of(const std::optional<std::wstring>& text) {
   return out;
 }
 
+// The refusal begins with `start` (what it names) and holds `says`; with `says` nullptr, none.
+void ExpectRefusal(const std::optional<std::wstring>& refusal, const std::wstring& start,
+                   const wchar_t* says) {
+  if (!says) {
+    EXPECT_FALSE(refusal) << Utf8Of(refusal);
+    return;
+  }
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->rfind(start, 0), 0u) << "it names the folder: " << Utf8Of(refusal);
+  EXPECT_NE(refusal->find(says), std::wstring::npos) << Utf8Of(refusal);
+}
+
 }  // namespace
 
 // Another owner cannot be had under Wine (one user): the owners are covered here.
@@ -36,14 +48,7 @@ TEST(PlaceTrust, AWorkingFolderIsUsedOnlyWhenItIsThisUsersPlainFolder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const std::optional<std::wstring> refusal = WorkingFolderRefusal(path, c.found);
-    if (!c.says) {
-      EXPECT_FALSE(refusal) << Utf8Of(refusal);
-      continue;
-    }
-    ASSERT_TRUE(refusal);
-    EXPECT_EQ(refusal->rfind(L"Рабочий каталог " + path, 0), 0u) << "the start names the folder";
-    EXPECT_NE(refusal->find(c.says), std::wstring::npos) << Utf8Of(refusal);
+    ExpectRefusal(WorkingFolderRefusal(path, c.found), L"Рабочий каталог " + path, c.says);
   }
 }
 
@@ -68,13 +73,6 @@ TEST(PlaceTrust, AutoSaveWritesOnlyWhereNoStrangerSteersTheWrite) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const std::optional<std::wstring> refusal = SavePlaceRefusal(folder, c.place);
-    if (!c.says) {
-      EXPECT_FALSE(refusal) << Utf8Of(refusal);
-      continue;
-    }
-    ASSERT_TRUE(refusal);
-    EXPECT_EQ(refusal->rfind(L"папка " + folder, 0), 0u) << "the overview names the folder";
-    EXPECT_NE(refusal->find(c.says), std::wstring::npos) << Utf8Of(refusal);
+    ExpectRefusal(SavePlaceRefusal(folder, c.place), L"папка " + folder, c.says);
   }
 }
