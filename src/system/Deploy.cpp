@@ -63,8 +63,8 @@ Deployment& Current() {
   return deployment;
 }
 
-// A working folder this start may not use: found so, or put in the way once the old one went.
-// Raised before anything in it is touched.
+// A working folder this start may not use (a link, another user's): raised before anything in
+// it is touched.
 void CheckWorkingFolder(const std::wstring& work) {
   if (const std::optional<std::wstring> refusal = WorkingFolderRefusal(work, FindWorkingFolder(work)))
     throw Exception(*refusal);
