@@ -18,7 +18,8 @@ BaseLocations TakeBaseLocations();
 unsigned MachineExtractionWorkers();
 
 // Puts the tools in place: claims the working folder (EInUseError when an instance in another
-// logon session uses it), empties what a run that never closed left there, writes 7z.dll into
+// logon session uses it), refuses one that is a link or not this user's (WorkingFolderRefusal,
+// touching nothing), empties what a run that never closed left there, makes it ours alone, writes 7z.dll into
 // it, extracts the tools archive straight from the program's image on `workers` workers
 // (reporting through `progress` on this thread), deletes the library, and installs the shared
 // ring configuration file. No "tools" file is left in TEMP. Raises on any failure, after

@@ -45,6 +45,21 @@ bool Passes(DWORD read, PSID owner, PSECURITY_DESCRIPTOR descriptor, bool (*test
   return passes;
 }
 
+// NT SERVICE\TrustedInstaller, which owns the system's own files; no well-known SID names it.
+bool IsTrustedInstaller(PSID owner) {
+  static const std::vector<unsigned char> sid = [] {
+    std::vector<unsigned char> bytes;
+    PSID parsed = nullptr;
+    if (ConvertStringSidToSidW(L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", &parsed)) {
+      bytes.assign(static_cast<unsigned char*>(parsed),
+                   static_cast<unsigned char*>(parsed) + GetLengthSid(parsed));
+      LocalFree(parsed);
+    }
+    return bytes;
+  }();
+  return !sid.empty() && EqualSid(owner, const_cast<unsigned char*>(sid.data()));
+}
+
 }  // namespace
 
 const std::wstring& CurrentUserSid() { return Me().sidText; }
@@ -52,8 +67,9 @@ const std::wstring& CurrentUserSid() { return Me().sidText; }
 bool IsCurrentUser(PSID owner) { return owner && Me().Sid() && EqualSid(owner, Me().Sid()); }
 
 bool TrustedOwner(PSID owner) {
-  return IsCurrentUser(owner) || (owner && (IsWellKnownSid(owner, WinLocalSystemSid) ||
-                                            IsWellKnownSid(owner, WinBuiltinAdministratorsSid)));
+  return IsCurrentUser(owner) ||
+         (owner && (IsWellKnownSid(owner, WinLocalSystemSid) ||
+                    IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsTrustedInstaller(owner)));
 }
 
 bool FileOwnerIs(const std::wstring& path, bool (*test)(PSID owner)) {
@@ -75,8 +91,8 @@ bool ObjectOwnerIs(HANDLE object, bool (*test)(PSID owner)) {
 OurSecurity::OurSecurity(const wchar_t* everyone) {
   const std::wstring& me = CurrentUserSid();
   if (me.empty()) return;
-  const std::wstring sddl =
-      L"O:" + me + L"D:(A;;GA;;;" + me + L")(A;;GA;;;SY)(A;;GA;;;BA)(A;;" + everyone + L";;;WD)";
+  std::wstring sddl = L"O:" + me + L"D:P(A;;GA;;;" + me + L")(A;;GA;;;SY)(A;;GA;;;BA)";
+  if (everyone) sddl += L"(A;;" + std::wstring(everyone) + L";;;WD)";
   if (ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor_,
                                                            nullptr))
     attributes_ = {sizeof attributes_, descriptor_, FALSE};

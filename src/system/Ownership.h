@@ -10,7 +10,8 @@ const std::wstring& CurrentUserSid();
 
 bool IsCurrentUser(PSID owner);
 
-// This user, SYSTEM or Administrators: the owners whose files and folders may be believed.
+// This user, SYSTEM, Administrators or TrustedInstaller: the owners whose files and folders may
+// be believed.
 bool TrustedOwner(PSID owner);
 
 // Whether the owner of a file or folder, or of a kernel object, passes `test` (IsCurrentUser,
@@ -18,11 +19,12 @@ bool TrustedOwner(PSID owner);
 bool FileOwnerIs(const std::wstring& path, bool (*test)(PSID owner));
 bool ObjectOwnerIs(HANDLE object, bool (*test)(PSID owner));
 
-// Our objects carry this user as owner; everyone may open them to see that, and delete our
-// files, so that a second user can replace what a killed instance of the first one left.
+// Our objects carry this user as owner and a protected DACL, which inherits nothing from the
+// folder: full control for this user, SYSTEM and Administrators, and what `everyone` says for
+// everyone else.
 class OurSecurity {
  public:
-  // `everyone`: the access everyone else gets, as an SDDL right.
+  // `everyone`: the access everyone else gets, as an SDDL right; nullptr for none at all.
   explicit OurSecurity(const wchar_t* everyone);
   ~OurSecurity() { LocalFree(descriptor_); }
   OurSecurity(const OurSecurity&) = delete;

@@ -1,6 +1,8 @@
 // DeployTools and the close clean-up on a scratch machine, with the payload of this test
 // program, the real 7z.dll and real files.
+#include <aclapi.h>
 #include <gtest/gtest.h>
+#include <sddl.h>
 
 #include <optional>
 
@@ -8,6 +10,7 @@
 #include "Wine.h"
 #include "core/Error.h"
 #include "system/Environment.h"
+#include "system/Ownership.h"
 #include "system/Resources.h"
 #include "system/Win32Error.h"
 #include "system/WorkingFolderClaim.h"
@@ -71,6 +74,58 @@ TEST(DeployTools, PutsTheToolsInPlaceAndTheCloseRemovesThem) {
   EXPECT_EQ(ReadBytes(machine.cwd + L"\\7z.dll"), "someone else's file of that name");
   EXPECT_FALSE(Exists(work));
   EXPECT_TRUE(Exists(machine.temp)) << "only the working folder goes";
+}
+
+namespace {
+
+constexpr SECURITY_INFORMATION kOwnerAndDacl = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+
+std::wstring SddlOf(PSECURITY_DESCRIPTOR descriptor) {
+  wchar_t* text = nullptr;
+  if (!descriptor || !ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
+                                                                           kOwnerAndDacl, &text, nullptr))
+    return L"(no text)";
+  std::wstring sddl = text;
+  LocalFree(text);
+  return sddl;
+}
+
+// The owner and DACL of a file or folder as SDDL, as the file system keeps them.
+std::wstring SecurityOf(const std::wstring& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, kOwnerAndDacl, nullptr, nullptr, nullptr, nullptr,
+                            &descriptor) != ERROR_SUCCESS)
+    return L"(unreadable)";
+  std::wstring sddl = SddlOf(descriptor);
+  LocalFree(descriptor);
+  return sddl;
+}
+
+}  // namespace
+
+TEST(DeployTools, TheWorkingFolderIsOursAlone) {
+  ScratchMachine machine;
+  const BaseLocations at = Deploy();
+  const std::wstring me = CurrentUserSid();
+  ASSERT_FALSE(me.empty());
+  // This user, SYSTEM and Administrators, nothing inherited from a shared TEMP. The file
+  // system keeps the generic right given at the creation as the file rights it stands for.
+  const auto oursWith = [&me](const std::wstring& all) {
+    return L"O:" + me + L"D:P(A;;" + all + L";;;" + me + L")(A;;" + all + L";;;SY)(A;;" + all + L";;;BA)";
+  };
+  const std::wstring ours = oursWith(L"FA");
+  const std::wstring kept = SecurityOf(machine.temp + L"\\tmp-1voro");
+  if (UnderWine()) {
+    // Wine keeps no descriptor on this file system: it makes one up from the Unix mode.
+    EXPECT_NE(Utf8(kept), Utf8(ours)) << "Wine keeps descriptors now: drop the known difference";
+    OurSecurity created(nullptr);
+    ASSERT_NE(created.Attributes(), nullptr);
+    EXPECT_EQ(Utf8(SddlOf(created.Attributes()->lpSecurityDescriptor)), Utf8(oursWith(L"GA")))
+        << "the descriptor the folder is created with";
+  } else {
+    EXPECT_EQ(Utf8(kept), Utf8(ours));
+  }
+  RemoveTools(at);
 }
 
 TEST(DeployTools, RingConfigurationThroughStartUpAndClose) {
