@@ -100,7 +100,9 @@ TEST(Closing, DuringARunOnSeveralWorkersEndsItFirstAndLeavesNothingOfIt) {
   const MainWindow main(running.window);
   ASSERT_TRUE(WaitUntil([&] { return Text(main.pathLabel).starts_with(machine.licences + L"\\"); }, 60s))
       << "the run has begun";
-  ASSERT_TRUE(test::Exists(machine.WorkingFolder() + L"\\w2")) << "it runs on workers";
+  // The label is set just before the workers' folders are made.
+  ASSERT_TRUE(WaitUntil([&] { return test::Exists(machine.WorkingFolder() + L"\\w2"); }, 30s))
+      << "it runs on workers";
   PostMessageW(running.window, WM_CLOSE, 0, 0);
   EXPECT_EQ(running.program.WaitExit(60s), std::optional<DWORD>(0));
   for (const Licence& licence : licences) {

@@ -42,6 +42,24 @@ std::string ReportOf(const Machine& machine, const std::wstring& name) {
   return test::ReadBytes(machine.licences + L"\\" + name);
 }
 
+// A second start with a licence while the running instance has no window to take it: the
+// refusal box within 10 s, naming the file, and exit 1.
+void ExpectASecondStartRefusedAtOnce(const Machine& second) {
+  const std::wstring shop = second.AddLicence(L"shop.lic");
+  StartOptions again = second.Options();
+  again.arguments = Quoted(shop);
+  const auto started = std::chrono::steady_clock::now();
+  Program late(again);
+  const HWND box = WaitDialog(late.Pid(), nullptr, 10s);
+  ASSERT_NE(box, nullptr) << "a box, at once: no window will come";
+  const std::wstring text = MessageText(box);
+  EXPECT_NE(text.find(L"не может принять файлы лицензий"), std::wstring::npos) << Utf8(text);
+  EXPECT_NE(text.find(shop), std::wstring::npos) << "the file that was not opened is named";
+  PressOk(box);
+  EXPECT_EQ(late.WaitExit(10s), std::optional<DWORD>(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+}
+
 }  // namespace
 
 TEST(DecodePath, TwoLicencesWithOneBaseNameKeepTwoReports) {
@@ -114,19 +132,7 @@ TEST(DecodePath, ASecondStartDuringAReportRunSaysSoAndEndsWithOne) {
   ASSERT_TRUE(WaitUntil([&] { return test::Exists(reporting.WorkingFolder() + L"\\java"); }, 30s))
       << "the report run has put its tools in place";
 
-  const std::wstring shop = second.AddLicence(L"shop.lic");
-  StartOptions again = second.Options();
-  again.arguments = Quoted(shop);
-  const auto started = std::chrono::steady_clock::now();
-  Program late(again);
-  const HWND box = WaitDialog(late.Pid(), nullptr, 10s);
-  ASSERT_NE(box, nullptr) << "a box, at once: no window will come";
-  const std::wstring text = MessageText(box);
-  EXPECT_NE(text.find(L"не может принять файлы лицензий"), std::wstring::npos) << Utf8(text);
-  EXPECT_NE(text.find(shop), std::wstring::npos) << "the file that was not opened is named";
-  PressOk(box);
-  EXPECT_EQ(late.WaitExit(10s), std::optional<DWORD>(1));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  ExpectASecondStartRefusedAtOnce(second);
   EXPECT_TRUE(report.Running()) << "the report run is left alone";
 }
 
@@ -142,19 +148,7 @@ TEST(DecodePath, ASecondStartWhileTheFirstShowsItsStartUpErrorSaysSoAndEndsWithO
   const HWND error = WaitDialog(first.Pid(), L"Application Error", 60s);
   ASSERT_NE(error, nullptr) << "the first start shows its start-up error";
 
-  const std::wstring shop = second.AddLicence(L"shop.lic");
-  StartOptions again = second.Options();
-  again.arguments = Quoted(shop);
-  const auto started = std::chrono::steady_clock::now();
-  Program late(again);
-  const HWND box = WaitDialog(late.Pid(), nullptr, 10s);
-  ASSERT_NE(box, nullptr) << "a box, at once: no window will come";
-  const std::wstring text = MessageText(box);
-  EXPECT_NE(text.find(L"не может принять файлы лицензий"), std::wstring::npos) << Utf8(text);
-  EXPECT_NE(text.find(shop), std::wstring::npos) << "the file that was not opened is named";
-  PressOk(box);
-  EXPECT_EQ(late.WaitExit(10s), std::optional<DWORD>(1));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  ExpectASecondStartRefusedAtOnce(second);
   PressOk(error);
   EXPECT_EQ(first.WaitExit(10s), std::optional<DWORD>(1));
 }
