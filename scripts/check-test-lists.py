@@ -6,11 +6,12 @@
 CTest lists a program's tests as the run starts (DISCOVERY_MODE PRE_TEST) and keeps the list until
 the program is rebuilt. A listing that came back empty with exit code 0 (a wineserver ended while
 it ran) leaves an empty list, and every later run would pass without that program's tests. Such a
-list is removed here, so that the next run lists the program again."""
+list is removed here, so that the next run lists the program again. A folder given that holds no
+listing at all, or a listing script this cannot read, is an error too: either would let a run
+pass without the tests it was meant to hold."""
 import os
 import re
 import sys
-
 
 
 def includes(folder):
@@ -23,24 +24,44 @@ def includes(folder):
                 yield os.path.join(root, name)
 
 
-silent = []
-for folder in sys.argv[1:]:
+def silent_programs(folder):
+    """Why each listing below the folder gave no test, or why the folder itself gives none."""
+    if not os.path.isdir(folder):
+        return [f"{folder}: no such build folder"]
+    found = []
+    listings = 0
     for include in includes(folder):
+        listings += 1
         with open(include, encoding="utf-8") as f:
             text = f.read()
         exe = re.search(r'if\(EXISTS "([^"]+)"\)', text)
         tests = re.search(r"CTEST_FILE \[==\[(.*?)\]==\]", text)
         if not exe or not tests:
-            continue  # not a listing at test time
+            found.append(f"{include}: a test listing script this cannot read")
+            continue
         program, listing = exe.group(1), tests.group(1)
         if not os.path.exists(program):
-            silent.append(f"{program}: not built")
+            found.append(f"{program}: not built")
             continue
-        listed = os.path.exists(listing) and "add_test(" in open(listing, encoding="utf-8").read()
+        listed = False
+        if os.path.exists(listing):
+            with open(listing, encoding="utf-8") as f:
+                listed = "add_test(" in f.read()
         if not listed:
-            silent.append(f"{program}: its test listing failed or came back empty")
+            found.append(f"{program}: its test listing failed or came back empty")
             if os.path.exists(listing):
                 os.remove(listing)
-for line in silent:
-    print(f"run-tests: no test was heard from {line}", file=sys.stderr)
-sys.exit(1 if silent else 0)
+    if listings == 0:
+        found.append(f"{folder}: no GoogleTest program is listed there")
+    return found
+
+
+def main(folders):
+    silent = [line for folder in folders for line in silent_programs(folder)]
+    for line in silent:
+        print(f"run-tests: no test was heard from {line}", file=sys.stderr)
+    return 1 if silent else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -22,4 +22,5 @@ rm -f "$listing"
 dirs=("$build/native")
 for flavour in $ORVANDEL_FLAVOURS; do dirs+=("$build/$flavour"); done
 python3 "$(dirname "$(realpath "$0")")/check-test-lists.py" "${dirs[@]}"
-exec ctest --test-dir "$build" --output-on-failure "$@"
+# A -R that matches nothing (a typo in a focused run) fails instead of passing on no test.
+exec ctest --test-dir "$build" --output-on-failure --no-tests=error "$@"

@@ -6,10 +6,10 @@
 #   test-env.sh [--only=win32|win64] BUILD command [args...]
 # The command gets ORVANDEL_FLAVOURS, the flavours that run here ("win32 win64" or "win64").
 # A built flavour is left out only when this machine cannot execute its architecture (a real
-# start of Wine's loader says so). One that can be executed must run a program in its prefix:
-# when its probe fails for any other reason, this says why and exits 1 within a minute or so,
-# as it does when no flavour runs, instead of dropping it (the 32-bit one is the program that
-# ships) or leaving the tests to hang.
+# start of Wine's loader fails with "Exec format error"). On any other failure (a loader
+# missing, its interpreter missing, a probe that does not run in the prefix) this says why and
+# exits 1 within a minute or so, as it does when no flavour runs, instead of dropping it (the
+# 32-bit one is the program that ships) or leaving the tests to hang.
 set -euo pipefail
 only=""
 case ${1:-} in --only=*) only=${1#--only=}; shift ;; esac
@@ -21,14 +21,16 @@ arch_of() { [ "$1" = win64 ] && echo x86_64 || echo i686; }
 probe_of() { echo "$build/$1/tests/helpers/wine_probe.exe"; }
 
 # Whether this machine executes the flavour's architecture; if not, prints why and returns 1.
+# A loader that cannot be started for another reason prints why and returns 3.
 can_execute() {
-  local arch why
+  local arch why status=0
   arch=$(arch_of "$1")
-  if ! why=$("$here/can-run.sh" "$arch"); then
-    [ "$arch" = i686 ] && [[ $why == *"does not start"* ]] && why="this machine cannot execute 32-bit code ($why)"
-    echo "$why"
-    return 1
-  fi
+  why=$("$here/can-run.sh" "$arch") || status=$?
+  [ "$status" -eq 0 ] && return 0
+  [ "$status" -eq 1 ] && [ "$arch" = i686 ] && why="this machine cannot execute 32-bit code ($why)"
+  echo "$why"
+  [ "$status" -eq 1 ] && return 1
+  return 3
 }
 
 # Starts the flavour's probe in its prefix; on failure prints why and returns 1.
@@ -52,13 +54,16 @@ for flavour in win32 win64; do
   [ -n "$only" ] && [ "$flavour" != "$only" ] && continue
   [ -f "$(probe_of "$flavour")" ] || continue
   built+=("$flavour")
-  if ! why=$(can_execute "$flavour"); then skipped+=("$flavour: $why")
+  status=0
+  why=$(can_execute "$flavour") || status=$?
+  if [ "$status" -eq 1 ]; then skipped+=("$flavour: $why")
+  elif [ "$status" -ne 0 ]; then broken+=("$flavour: $why")
   elif why=$(try_flavour "$flavour"); then ran+=("$flavour")
   else broken+=("$flavour: $why"); fi
 done
 
 if [ ${#broken[@]} -gt 0 ]; then
-  echo "test-env: Wine cannot start a flavour this machine can execute, so no test runs:" >&2
+  echo "test-env: Wine cannot start a flavour built here, and not because this machine cannot execute it, so no test runs:" >&2
   printf '  %s\n' "${broken[@]}" >&2
   exit 1
 fi

@@ -267,10 +267,11 @@ void DelayIfAsked() {
 // For tests that count the tool runs: ORVANDEL_STANDIN_COMMAND_LOG names a file that gets one
 // line per command taken up (before any delay), its arguments after the launcher's own.
 // Appended whole in one write, so that runs at the same time do not mix their lines.
-void LogCommand(int argc, wchar_t** argv, int first) {
-  const std::wstring log = Variable(L"ORVANDEL_STANDIN_COMMAND_LOG");
+void LogCommand(int argc, wchar_t** argv, int first,
+                const wchar_t* variable = L"ORVANDEL_STANDIN_COMMAND_LOG", const std::wstring& before = L"") {
+  const std::wstring log = Variable(variable);
   if (log.empty()) return;
-  std::wstring line;
+  std::wstring line = before;
   for (int i = first; i < argc; ++i) line += (i > first ? L" " : L"") + std::wstring(argv[i]);
   line += L"\r\n";
   const int n = WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0,
@@ -284,6 +285,20 @@ void LogCommand(int argc, wchar_t** argv, int first) {
   DWORD written = 0;
   WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   CloseHandle(file);
+}
+
+// The system time in milliseconds, alike in every process.
+unsigned long long NowMs() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return ((static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime) / 10000;
+}
+
+// For tests that tell whether commands ran at the same time: ORVANDEL_STANDIN_COMMAND_TIMES
+// names a file that gets, as each ring command ends, its start and end (NowMs) and arguments.
+void LogCommandTimes(int argc, wchar_t** argv, int first, unsigned long long started) {
+  LogCommand(argc, argv, first, L"ORVANDEL_STANDIN_COMMAND_TIMES",
+             std::to_wstring(started) + L" " + std::to_wstring(NowMs()) + L" ");
 }
 
 // For the benchmark of a run of several: ORVANDEL_STANDIN_BURN_MS makes every ring command
@@ -350,9 +365,12 @@ int Java(int argc, wchar_t** argv) {
     return 1;
   }
   LogCommand(argc, argv, 5);
+  const unsigned long long started = NowMs();
   DelayIfAsked();
   BurnIfAsked();
-  return Ring(argc, argv, 5);
+  const int code = Ring(argc, argv, 5);
+  LogCommandTimes(argc, argv, 5, started);
+  return code;
 }
 
 int main(int argc, char** argv) {

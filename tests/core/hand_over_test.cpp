@@ -68,3 +68,45 @@ TEST(HandOver, AWellFormedMessageKeepsEveryPathAndOnlyPlainFullPathsPassTheCheck
     EXPECT_EQ(IsPlainFullPath(c.path), c.plain);
   }
 }
+
+TEST(HandOver, TheRefusalSaysWhyTheRunningInstanceTookNothingAndNamesEveryFile) {
+  const std::wstring busy =
+      L"Orvandel уже запущен в этом сеансе, но сейчас не может принять файлы лицензий: он строит отчёт "
+      L"(/report) или показывает сообщение об ошибке запуска. Дождитесь его завершения и откройте файлы "
+      L"снова.";
+  const std::wstring ended =
+      L"Orvandel, запущенный в этом сеансе, завершился, не приняв файлы лицензий. Откройте их снова.";
+  const std::wstring silent =
+      L"Orvandel, запущенный в этом сеансе, не принял файлы лицензий: его окно не ответило.";
+  const struct {
+    const char* label;
+    bool noWindow, gone;
+    Paths paths;
+    std::wstring text;
+  } cases[] = {
+      {"no window to take them (a /report run, a start-up error box)",
+       true,
+       false,
+       {L"C:\\a.lic"},
+       busy + L"\r\n\r\nНе открыты:\r\nC:\\a.lic"},
+      {"no window, and gone meanwhile: still the reason it had none",
+       true,
+       true,
+       {L"C:\\a.lic"},
+       busy + L"\r\n\r\nНе открыты:\r\nC:\\a.lic"},
+      {"it ended before taking them",
+       false,
+       true,
+       {L"C:\\a.lic", L"\\\\srv\\share\\b.lic"},
+       ended + L"\r\n\r\nНе открыты:\r\nC:\\a.lic\r\n\\\\srv\\share\\b.lic"},
+      {"its window did not answer",
+       false,
+       false,
+       {L"D:\\Лицензии"},
+       silent + L"\r\n\r\nНе открыты:\r\nD:\\Лицензии"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(HandOverRefusedText(c.noWindow, c.gone, c.paths), c.text);
+  }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DeploySupport.h"
+#include "Wine.h"
 #include "system/DllSearch.h"
 #include "system/SevenZip.h"
 #include "system/SystemFunction.h"
@@ -58,12 +59,24 @@ TEST(SystemFunction, FindsWhatTheSystemHasAndNothingElse) {
   ASSERT_NE(tickCount, nullptr);
   EXPECT_GT(tickCount(), 0u) << "the function is callable as the type given";
 
+  // The system folder by the loader's own rule: a 32-bit process on 64-bit Windows gets its
+  // libraries from SysWOW64, which GetSystemDirectoryW does not name. Wine loads them from
+  // there too but names them by system32: the Wine difference, which fails here the day Wine
+  // names them as Windows does.
+  BOOL wow64 = FALSE;
+  IsWow64Process(GetCurrentProcess(), &wow64);
+  const bool fromWow64 = wow64 && !UnderWine();
   wchar_t system[MAX_PATH], loaded[MAX_PATH];
-  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
-  GetModuleFileNameW(GetModuleHandleW(L"shcore.dll"), loaded, MAX_PATH);
-  EXPECT_EQ(CompareStringOrdinal(loaded, static_cast<int>(length), system, static_cast<int>(length), TRUE),
+  const UINT length =
+      fromWow64 ? GetSystemWow64DirectoryW(system, MAX_PATH) : GetSystemDirectoryW(system, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  const DWORD loadedLength = GetModuleFileNameW(GetModuleHandleW(L"shcore.dll"), loaded, MAX_PATH);
+  const std::wstring path(loaded, loadedLength);
+  const std::wstring folder = path.substr(0, path.find_last_of(L'\\'));
+  EXPECT_EQ(CompareStringOrdinal(folder.c_str(), static_cast<int>(folder.size()), system,
+                                 static_cast<int>(length), TRUE),
             CSTR_EQUAL)
-      << "a library loaded for a function comes from the system folder";
+      << Utf8(path) << " comes from the system folder " << Utf8(std::wstring(system, length));
 }
 
 TEST(SystemFunction, NeverTakesALibraryFromTheProgramFolderOrTheCurrentDirectory) {

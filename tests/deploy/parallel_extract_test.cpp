@@ -104,6 +104,25 @@ TEST(ParallelExtraction, SameTreeAs7ZipAndTheProgressRulesOnOneTwoAndFourWorkers
   }
 }
 
+// The workers are seen: a library that passes every call on to 7-Zip's counts the handlers
+// opened, one per worker.
+TEST(ParallelExtraction, EachWorkerOpensAHandlerOfItsOwn) {
+  ScratchFolder scratch(L"7z-handlers");
+  ScopedEnv forward(L"ORVANDEL_CANARY_FORWARD", WinPath(ORVANDEL_7Z_DLL).c_str());
+  const std::string bytes = ReadBytes(Archive(L"progress.zip"));
+  for (unsigned workers : {1u, 2u, 4u}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    ScopedEnv count(L"ORVANDEL_CANARY_HANDLERS", nullptr);
+    const auto archive = CreateInArchive(kZipFormatClassId, CanaryPath(L"canary_forward.dll"));
+    archive->OpenBytes(bytes);
+    archive->SetWorkers(workers);
+    archive->ExtractTo(scratch / (L"out-" + std::to_wstring(workers)));
+    wchar_t handlers[16] = L"";
+    GetEnvironmentVariableW(L"ORVANDEL_CANARY_HANDLERS", handlers, 16);
+    EXPECT_EQ(Utf8(handlers), std::to_string(workers));
+  }
+}
+
 TEST(ParallelExtraction, FailureInTheSecondWorkersShareGivesTheOneWorkerErrorAndWritesNothingOutside) {
   // The second largest item falls to the second worker; the largest keeps the first one busy.
   struct Case {

@@ -75,3 +75,44 @@ TEST(Closing, AltF4AndACloseCommandWhileTheSystemMenuIsOpenEndLikeTheCloseButton
     EXPECT_FALSE(test::Exists(machine.RingConfig()));
   }
 }
+
+TEST(Closing, DuringARunOnSeveralWorkersEndsItFirstAndLeavesNothingOfIt) {
+  PrepareDriver();
+  Machine machine;
+  const std::string own = "# the user's own\r\nlicense:\r\n-   file: C:\\elsewhere\\x.jar\r\n";
+  machine.PutRingConfig(own);
+  struct Licence {
+    const wchar_t *sample, *as;
+    std::wstring report;
+  };
+  const Licence licences[] = {
+      {L"shop.lic", L"a.lic", ShopReport()},   {L"tiny.lic", L"b.lic", TinyReport()},
+      {L"seven.lic", L"c.lic", SevenReport()}, {L"shop.lic", L"d.lic", ShopReport()},
+      {L"tiny.lic", L"e.lic", TinyReport()},   {L"seven.lic", L"f.lic", SevenReport()}};
+  for (const Licence& licence : licences)
+    CopyFileW(test::SourcePath(L"samples\\" + std::wstring(licence.sample)).c_str(),
+              (machine.licences + L"\\" + licence.as).c_str(), FALSE);
+  StartOptions options = machine.Options();
+  options.arguments = L"\"" + machine.licences + L"\"";
+  options.environment.push_back({L"ORVANDEL_STANDIN_DELAY_MS", L"1000"});
+  Running running(options);
+  ASSERT_NE(running.window, nullptr);
+  const MainWindow main(running.window);
+  ASSERT_TRUE(WaitUntil([&] { return Text(main.pathLabel).starts_with(machine.licences + L"\\"); }, 60s))
+      << "the run has begun";
+  // The label is set just before the workers' folders are made.
+  ASSERT_TRUE(WaitUntil([&] { return test::Exists(machine.WorkingFolder() + L"\\w2"); }, 30s))
+      << "it runs on workers";
+  PostMessageW(running.window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(running.program.WaitExit(60s), std::optional<DWORD>(0));
+  for (const Licence& licence : licences) {
+    const std::wstring name = licence.as;
+    const std::wstring report =
+        machine.licences + L"\\" + name.substr(0, name.find(L'.')) + L"_DECODE_INFO.txt";
+    EXPECT_EQ(test::Exists(report) ? test::ReadBytes(report) : "(none)", test::Cp1251(Utf8(licence.report)))
+        << "the run met by the close ends and saves " << Utf8(name) << "'s report";
+  }
+  EXPECT_FALSE(test::Exists(machine.WorkingFolder()))
+      << "the close removes the tools and every worker's folder";
+  EXPECT_EQ(test::ReadBytes(machine.RingConfig()), own) << "the user's file is back";
+}

@@ -42,6 +42,24 @@ std::string ReportOf(const Machine& machine, const std::wstring& name) {
   return test::ReadBytes(machine.licences + L"\\" + name);
 }
 
+// A second start with a licence while the running instance has no window to take it: the
+// refusal box within 10 s, naming the file, and exit 1.
+void ExpectASecondStartRefusedAtOnce(const Machine& second) {
+  const std::wstring shop = second.AddLicence(L"shop.lic");
+  StartOptions again = second.Options();
+  again.arguments = Quoted(shop);
+  const auto started = std::chrono::steady_clock::now();
+  Program late(again);
+  const HWND box = WaitDialog(late.Pid(), nullptr, 10s);
+  ASSERT_NE(box, nullptr) << "a box, at once: no window will come";
+  const std::wstring text = MessageText(box);
+  EXPECT_NE(text.find(L"не может принять файлы лицензий"), std::wstring::npos) << Utf8(text);
+  EXPECT_NE(text.find(shop), std::wstring::npos) << "the file that was not opened is named";
+  PressOk(box);
+  EXPECT_EQ(late.WaitExit(10s), std::optional<DWORD>(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+}
+
 }  // namespace
 
 TEST(DecodePath, TwoLicencesWithOneBaseNameKeepTwoReports) {
@@ -53,8 +71,13 @@ TEST(DecodePath, TwoLicencesWithOneBaseNameKeepTwoReports) {
   EXPECT_EQ(outcome.ending.code, std::optional<DWORD>(0)) << Utf8(outcome.output);
   EXPECT_EQ(ReportOf(machine, L"shop_DECODE_INFO.txt"), test::Cp1251(Utf8(ShopReport())))
       << "shop.lic keeps its own report";
-  EXPECT_NE(ReportOf(machine, L"shop.2024_DECODE_INFO.txt").find("765-432-1"), std::string::npos)
+  EXPECT_EQ(ReportOf(machine, L"shop.2024_DECODE_INFO.txt"), test::Cp1251(Utf8(SevenReport())))
       << "shop.2024.lic's report is its own, under its whole name";
+  // In Explorer's order shop.2024.lic comes first, and leaves shop.lic the one name it has.
+  EXPECT_EQ(outcome.output,
+            L"   shop.2024.lic - PIN-код 765-432-1, регистрационный номер 800012345\r\n"
+            L"   shop.lic - PIN-код 123-456-789-012-345, регистрационный номер 8100123456\r\n")
+      << "both saved, neither said to be unsaved";
 }
 
 TEST(DecodePath, AMissingPathBeforeALicenceBreaksNothing) {
@@ -109,20 +132,52 @@ TEST(DecodePath, ASecondStartDuringAReportRunSaysSoAndEndsWithOne) {
   ASSERT_TRUE(WaitUntil([&] { return test::Exists(reporting.WorkingFolder() + L"\\java"); }, 30s))
       << "the report run has put its tools in place";
 
+  ExpectASecondStartRefusedAtOnce(second);
+  EXPECT_TRUE(report.Running()) << "the report run is left alone";
+}
+
+TEST(DecodePath, ASecondStartWhileTheFirstShowsItsStartUpErrorSaysSoAndEndsWithOne) {
+  PrepareDriver();
+  Machine failing, second;
+  // A file where TEMP should be a folder: the first start's deployment fails into its box.
+  const std::wstring badTemp = failing.root / L"not-a-folder";
+  test::WriteBytes(badTemp, "x");
+  StartOptions options = failing.Options();
+  options.environment[0].second = options.environment[1].second = badTemp;
+  Program first(options);
+  const HWND error = WaitDialog(first.Pid(), L"Application Error", 60s);
+  ASSERT_NE(error, nullptr) << "the first start shows its start-up error";
+
+  ExpectASecondStartRefusedAtOnce(second);
+  PressOk(error);
+  EXPECT_EQ(first.WaitExit(10s), std::optional<DWORD>(1));
+}
+
+TEST(DecodePath, ASecondStartWhileTheFirstStillDeploysHandsItsLicenceOver) {
+  PrepareDriver();
+  Machine first, second;
+  StartOptions options = first.Options();
+  options.debugged = true;
+  Program deploying(options);
+  // Held where 7-Zip's library is loaded for the extraction: it has no window yet.
+  ASSERT_TRUE(deploying.RunUntil([&](const DEBUG_EVENT& e) {
+    return _wcsicmp(deploying.LoadedLibrary(e).c_str(), L"7z.dll") == 0;
+  })) << "the first start comes to unpack its tools";
   const std::wstring shop = second.AddLicence(L"shop.lic");
   StartOptions again = second.Options();
   again.arguments = Quoted(shop);
-  const auto started = std::chrono::steady_clock::now();
   Program late(again);
-  const HWND box = WaitDialog(late.Pid(), nullptr, 10s);
-  ASSERT_NE(box, nullptr) << "a box, at once: no window will come";
-  const std::wstring text = MessageText(box);
-  EXPECT_NE(text.find(L"не может принять файлы лицензий"), std::wstring::npos) << Utf8(text);
-  EXPECT_NE(text.find(shop), std::wstring::npos) << "the file that was not opened is named";
-  PressOk(box);
-  EXPECT_EQ(late.WaitExit(10s), std::optional<DWORD>(1));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
-  EXPECT_TRUE(report.Running()) << "the report run is left alone";
+  Sleep(2000);  // the second start waits for the first one's window meanwhile
+  EXPECT_TRUE(late.Running()) << "it waits while the first one deploys";
+  deploying.Detach();
+  const HWND window = WaitMainWindow(deploying);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(late.WaitExit(30s), std::optional<DWORD>(0)) << "the files are handed over";
+  const MainWindow main(window);
+  EXPECT_EQ(Utf8(WaitPane(main, HoldsAutoSave)),
+            Utf8(ShopReport() + AutoSaveLine(second.licences + L"\\shop_DECODE_INFO.txt")))
+      << "the first window decodes the licence handed over";
+  CloseAndExpectZero(deploying, window);
 }
 
 TEST(DecodePath, AHandOverWithABadPathTakesTheGoodOnesAndSaysWhichWasRefused) {

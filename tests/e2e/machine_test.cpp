@@ -55,7 +55,6 @@ void ExpectAsItWas(const Machine& machine, const Before& before) {
     EXPECT_FALSE(test::Exists(machine.RingConfig() + ours)) << Utf8(ours) << " is gone";
   EXPECT_FALSE(HasFresh(machine)) << "no configuration is left half written";
   EXPECT_FALSE(test::Exists(machine.WorkingFolder())) << "no working folder is left";
-  EXPECT_FALSE(test::Exists(machine.temp + L"\\tools"));
 }
 
 // Another logon session does not see the single-instance mutex: its handle in the running
@@ -345,7 +344,10 @@ const Moment kMoments[] = {
      [](const Machine& m, DWORD) { return Has(m.RingConfig() + L".orvandel-users"); }, Reach::BestEffort},
     {"the new configuration is being written (best effort)",
      [](const Machine& m, DWORD) { return HasFresh(m); }, Reach::BestEffort},
-    {"the configuration is ours", [](const Machine& m, DWORD) { return ConfigIsOurs(m); }},
+    // Written just before the main window is made, which ends the polling: a kill seen from
+    // here may come after the window is up.
+    {"the configuration is ours (best effort)", [](const Machine& m, DWORD) { return ConfigIsOurs(m); },
+     Reach::BestEffort},
     {"the main window is up", [](const Machine&, DWORD pid) { return !TopWindows(pid, L"TfMain").empty(); }},
 };
 

@@ -160,6 +160,65 @@ TEST(ThisComputer, ReportWithoutPathFindsEveryPlaceInThePlatformsOrderAndWritesT
   EXPECT_EQ(test::ReadBytes(csv), expected) << "UTF-8 with its mark, \";\" under the Russian locale, CR LF";
 }
 
+// The user's list separator, as Windows keeps it (and Wine honours it): set for the test, then
+// put back as it was.
+class ScopedListSeparator {
+ public:
+  explicit ScopedListSeparator(const wchar_t* separator) {
+    RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\International", 0, nullptr, 0,
+                    KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr);
+    wchar_t old[16] = L"";
+    DWORD size = sizeof old - sizeof(wchar_t);
+    had_ = RegQueryValueExW(key_, L"sList", nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size) ==
+           ERROR_SUCCESS;
+    old_ = old;
+    Set(separator);
+  }
+  ~ScopedListSeparator() {
+    if (had_)
+      Set(old_.c_str());
+    else
+      RegDeleteValueW(key_, L"sList");
+    RegCloseKey(key_);
+  }
+  ScopedListSeparator(const ScopedListSeparator&) = delete;
+  ScopedListSeparator& operator=(const ScopedListSeparator&) = delete;
+
+ private:
+  void Set(const wchar_t* value) {
+    RegSetValueExW(key_, L"sList", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                   static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t)));
+  }
+  HKEY key_ = nullptr;
+  bool had_ = false;
+  std::wstring old_;
+};
+
+TEST(ThisComputer, TheTableTakesTheUsersListSeparator) {
+  PrepareDriver();
+  Machine machine;
+  const std::wstring folder = machine.root / L"a;b";
+  test::MakeFolders(folder);
+  CopyFileW(test::SourcePath(L"samples\\shop.lic").c_str(), (folder + L"\\shop.lic").c_str(), FALSE);
+  const std::wstring csv = machine.root / L"table.csv";
+  StartOptions options = machine.Options();
+  options.environment.emplace_back(L"COMPUTERNAME", L"TS|E2E");
+  std::string table;
+  {
+    ScopedListSeparator separator(L"|");
+    const Outcome outcome = RunProgram(options, L"/report \"" + folder + L"\" /csv \"" + csv + L"\"",
+                                       machine.root / L"output.txt");
+    EXPECT_EQ(outcome.ending.code, std::optional<DWORD>(0)) << Utf8(outcome.output);
+    table = test::ReadBytes(csv);
+  }
+  EXPECT_EQ(table,
+            "\xEF\xBB\xBF"
+            "Компьютер|Папка|Файл|PIN-код|Регистрационный номер|Результат|Файл отчёта|Повтор\r\n" +
+                Utf8(L"\"TS|E2E\"|" + folder + L"|shop.lic|123-456-789-012-345|8100123456|декодирован|" +
+                     folder + L"\\shop_DECODE_INFO.txt|\r\n"))
+      << "\"|\" between the fields, a field holding it quoted, one holding \";\" plain";
+}
+
 TEST(ThisComputer, NoLicenceAnywhereAndATableThatCannotBeWritten) {
   PrepareDriver();
   {

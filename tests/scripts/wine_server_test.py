@@ -4,6 +4,7 @@ ends every server of the build): the next test program must not become the one w
 output Wine's services hold for the rest of the run.
    wine_server_test.py WINE-RUN.SH ARCH PREFIX EMIT.EXE"""
 import os
+import re
 import subprocess
 import sys
 import threading
@@ -18,6 +19,22 @@ def wine_run(*args, **kwargs):
                             **kwargs)
 
 
+def server_runs():
+    """Whether a wineserver of the prefix runs: its current folder is named for the prefix's
+    device and inode, as Wine names it."""
+    info = os.stat(PREFIX)
+    want = f"server-{info.st_dev:x}-{info.st_ino:x}"
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                name = f.read().strip()
+            if re.fullmatch(r"wineserver(32|64)?", name) and os.path.basename(os.readlink(f"/proc/{pid}/cwd")) == want:
+                return True
+        except OSError:
+            continue  # gone meanwhile, or not ours to read
+    return False
+
+
 def end_server():
     env = dict(os.environ, WINEPREFIX=PREFIX)
     subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL, timeout=30)
@@ -30,7 +47,9 @@ class ServerEndedMidRun(unittest.TestCase):
         subprocess.run(["bash", WINE_RUN, f"--arch={ARCH}", PREFIX, "cmd", "/c", "exit", "0"],
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        timeout=240)
+        self.assertTrue(server_runs(), "the prefix's server runs once a program ran there")
         end_server()
+        self.assertFalse(server_runs(), "the prefix's server was ended, as a clean-up ends it")
 
         # Its standard error is the one pipe that CTest reads, as it is for a test program.
         first = wine_run(EMIT, "e646f6e65", stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -47,6 +66,7 @@ class ServerEndedMidRun(unittest.TestCase):
             self.assertFalse(reader.is_alive(),
                              "the program ended, but its output stayed open while the server runs on")
             self.assertEqual(rest, [b""])
+            self.assertTrue(server_runs(), "the next program started the prefix's server again")
         finally:
             other.kill()
             end_server()

@@ -31,6 +31,11 @@ class WineStartFailure(unittest.TestCase):
         # Starts and answers --version, but runs no program.
         self.hollow = os.path.join(self.dir, "hollow-loader")
         make_executable(self.hollow, b'#!/bin/sh\n[ "$1" = --version ] && { echo wine-8.0; exit 0; }\nexit 3\n')
+        # A loader path where nothing is, and a loader whose interpreter is missing (ENOENT):
+        # a broken installation, not a machine that cannot execute the code.
+        self.missing = os.path.join(self.dir, "no-such-loader")
+        self.orphan = os.path.join(self.dir, "orphan-loader")
+        make_executable(self.orphan, b"#!" + os.path.join(self.dir, "no-such-interpreter").encode() + b"\n")
         # A 64-bit Wine that works, as far as the harness looks: it makes the prefix, runs cmd
         # and the 64-bit probe.
         self.working64 = os.path.join(self.dir, "working-loader")
@@ -76,10 +81,16 @@ exit 0
             # The program that ships is never dropped because its prefix is broken.
             ("32-bit code runs here, but 32-bit Wine runs no program", ("win32", "win64"), "hollow",
              "working64",
-             ["Wine cannot start a flavour this machine can execute",
+             ["Wine cannot start a flavour built here, and not because this machine cannot execute it",
               "win32: its probe did not run under Wine", "does not run a program"]),
+            # Only "Exec format error" may leave the program that ships out.
+            ("the 32-bit loader is not there", ("win32", "win64"), "missing", "working64",
+             ["Wine cannot start a flavour built here", "win32: ", "no-such-loader is not installed"]),
+            ("the 32-bit loader's interpreter is missing", ("win32", "win64"), "orphan", "working64",
+             ["Wine cannot start a flavour built here", "win32: ", "orphan-loader does not start: No such file"]),
         ]
-        loaders = {"unrunnable": self.unrunnable, "hollow": self.hollow, "working64": self.working64}
+        loaders = {"unrunnable": self.unrunnable, "hollow": self.hollow, "working64": self.working64,
+                   "missing": self.missing, "orphan": self.orphan}
         for label, flavours, loader32, loader64, words in cases:
             with self.subTest(label):
                 self.built(label, *flavours)
@@ -88,6 +99,8 @@ exit 0
                 self.assertLess(seconds, LIMIT, f"took {seconds:.1f} s")
                 for word in words:
                     self.assertIn(word, done.stderr)
+                if loader32 in ("missing", "orphan"):
+                    self.assertNotIn("cannot execute 32-bit code", done.stdout + done.stderr)
                 self.assertFalse(os.path.exists(self.marker), "the tests must not run")
                 for flavour in flavours:
                     if (loader32 if flavour == "win32" else loader64) == "working64":

@@ -60,10 +60,57 @@ Outcome RunOn(const Machine& machine, const std::vector<std::wstring>& licences,
   return outcome;
 }
 
+// A ring command as the stand-in logged it when it ended (ORVANDEL_STANDIN_COMMAND_TIMES).
+struct Command {
+  unsigned long long start = 0, end = 0;
+  std::wstring arguments;
+};
+
+std::vector<Command> CommandsLogged(const std::wstring& log) {
+  const std::string bytes = Exists(log) ? ReadBytes(log) : std::string();
+  std::wstring text(bytes.size(), L'\0');
+  text.resize(MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(),
+                                  static_cast<int>(text.size())));
+  std::vector<Command> commands;
+  for (size_t at = 0, next; at < text.size(); at = next + 2) {
+    next = text.find(L"\r\n", at);
+    if (next == std::wstring::npos) next = text.size();
+    Command command;
+    int used = 0;
+    if (swscanf(text.c_str() + at, L"%llu %llu %n", &command.start, &command.end, &used) == 2) {
+      command.arguments = text.substr(at + used, next - at - used);
+      commands.push_back(command);
+    }
+  }
+  return commands;
+}
+
+bool AnyTwoAtOnce(const std::vector<Command>& commands) {
+  for (size_t i = 0; i < commands.size(); ++i)
+    for (size_t j = i + 1; j < commands.size(); ++j)
+      if (commands[i].start < commands[j].end && commands[j].start < commands[i].end) return true;
+  return false;
+}
+
+bool ListsIn(const std::vector<Command>& commands, const std::wstring& folder) {
+  for (const Command& command : commands)
+    if (command.arguments.starts_with(L"license list ") &&
+        (command.arguments.ends_with(L" --path " + folder) ||
+         command.arguments.find(L" --path " + folder + L" ") != std::wstring::npos))
+      return true;
+  return false;
+}
+
 }  // namespace
 
-TEST(LicenceRun, SeveralWorkersGiveThePaneAndFilesOfOne) {
+// The workers are seen at work: slow tools show each reading in a folder of its own, and their
+// commands running at the same time.
+TEST(LicenceRun, SeveralWorkersReadAtOnceYetGiveThePaneAndFilesOfOne) {
   Machine machine;
+  const std::wstring commandTimes = machine.root / L"commands.log";
+  ScopedEnv timesEnv(L"ORVANDEL_STANDIN_COMMAND_TIMES", commandTimes.c_str());
+  ScopedEnv delayEnv(L"ORVANDEL_STANDIN_DELAY_MS", L"300");
+  const std::wstring tools = machine.Tools(1).workingFolder;
   const std::wstring a = machine.root / L"A", b = machine.root / L"B";
   const std::vector<std::wstring> licences = {
       machine.Add(L"shop.lic", a, L"9.lic"),
@@ -74,6 +121,11 @@ TEST(LicenceRun, SeveralWorkersGiveThePaneAndFilesOfOne) {
       machine.Add(L"shop.lic", b, L"shop copy.lic"),  // the licence of 9.lic again
   };
   const Outcome one = RunOn(machine, licences, 1);
+  const std::vector<Command> oneWorker = CommandsLogged(commandTimes);
+  EXPECT_EQ(oneWorker.size(), 11u) << "list and info for each licence, but the broken one's info";
+  EXPECT_FALSE(AnyTwoAtOnce(oneWorker)) << "one command at a time";
+  EXPECT_TRUE(ListsIn(oneWorker, tools)) << "read in the working folder itself";
+  EXPECT_FALSE(ListsIn(oneWorker, WorkerFolder(tools, 1)));
   ASSERT_NE(one.pane.find(L"Итог по файлам лицензий (6):"), std::wstring::npos) << Utf8(one.pane);
   EXPECT_NE(one.pane.find(L"   " + licences[5] +
                           L" - PIN-код 123-456-789-012-345, регистрационный номер "
@@ -85,7 +137,14 @@ TEST(LicenceRun, SeveralWorkersGiveThePaneAndFilesOfOne) {
   EXPECT_NE(one.pane.find(L"   " + licences[1] + L" - не декодирован"), std::wstring::npos);
   for (const unsigned workers : {2u, 4u}) {
     SCOPED_TRACE(workers);
+    DeleteFileW(commandTimes.c_str());
     const Outcome several = RunOn(machine, licences, workers);
+    const std::vector<Command> commands = CommandsLogged(commandTimes);
+    EXPECT_EQ(commands.size(), oneWorker.size());
+    EXPECT_TRUE(AnyTwoAtOnce(commands)) << "commands of different workers run at the same time";
+    for (unsigned n = 1; n <= workers; ++n)
+      EXPECT_TRUE(ListsIn(commands, WorkerFolder(tools, n))) << "worker " << n << " reads in its own folder";
+    EXPECT_FALSE(ListsIn(commands, tools)) << "no worker reads in the working folder itself";
     EXPECT_EQ(Utf8(several.pane), Utf8(one.pane)) << "sections in run order, each as one worker writes it";
     EXPECT_EQ(several.files, one.files) << "every auto-saved file the same";
     EXPECT_TRUE(several.failures.empty());
