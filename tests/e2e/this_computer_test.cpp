@@ -213,9 +213,9 @@ TEST(ThisComputer, TheTableTakesTheUsersListSeparator) {
   }
   EXPECT_EQ(table,
             "\xEF\xBB\xBF"
-            "Компьютер|Папка|Файл|PIN-код|Регистрационный номер|Результат|Файл отчёта|Повтор\r\n" +
+            "Компьютер|Папка|Файл|PIN-код|Регистрационный номер|Результат|Файл отчёта|Повтор|Причина\r\n" +
                 Utf8(L"\"TS|E2E\"|" + folder + L"|shop.lic|123-456-789-012-345|8100123456|декодирован|" +
-                     folder + L"\\shop_DECODE_INFO.txt|\r\n"))
+                     folder + L"\\shop_DECODE_INFO.txt||\r\n"))
       << "\"|\" between the fields, a field holding it quoted, one holding \";\" plain";
 }
 
