@@ -12,8 +12,9 @@ namespace orv {
 // object goes.
 class WorkingFolderClaim {
  public:
-  // Nothing when a running instance holds the claim already. Without access to the Global
-  // namespace the run goes unguarded, with a claim that holds nothing.
+  // Nothing when a running instance of this user holds the claim already; raises EInUseError,
+  // naming the owner, when another user holds the name. Without access to the Global namespace
+  // the run goes unguarded, with a claim that holds nothing.
   static std::optional<WorkingFolderClaim> Take(const std::wstring& folder);
 
  private:

@@ -115,14 +115,19 @@ TEST(SharedMachine, WhatAKilledRunLeftOverTheUsersBackupIsNeverTakenForTheUsersF
   }
 }
 
+// The close cannot tell what the file is: it leaves it, its backup and the users list for the
+// next close, keeps the tools the file may name, and says so.
 TEST(SharedMachine, AFileUnreadableAtTheCloseIsLeftForTheNextCloseWhichPutsTheUsersBack) {
   PrepareDriver();
   Machine machine;
   machine.PutRingConfig(kUsers);
+  std::string running;  // the file as the program runs with it
   {
     Program program(machine.Options());
     const HWND window = WaitMainWindow(program);
     ASSERT_NE(window, nullptr);
+    running = test::ReadBytes(machine.RingConfig());
+    ASSERT_NE(running.find(Utf8(machine.WorkingFolder())), std::string::npos) << "the file names this run";
     StartOptions hold;
     hold.exe = test::HelperExe(L"hold_file");
     hold.arguments = L"\"" + machine.RingConfig() + L"\" 120000";
@@ -135,11 +140,22 @@ TEST(SharedMachine, AFileUnreadableAtTheCloseIsLeftForTheNextCloseWhichPutsTheUs
         << "the helper holds the file";
     ASSERT_TRUE(HeldUnshared(machine.RingConfig()));
     Close(window);
-    EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0)) << "the close reports nothing";
+    const HWND box = WaitDialog(program.Pid(), L"Orvandel");
+    ASSERT_NE(box, nullptr) << "the close says it could not finish";
+    EXPECT_NE(MessageText(box).find(machine.RingConfig()), std::wstring::npos) << Utf8(MessageText(box));
+    EXPECT_NE(MessageText(box).find(L"оставлены"), std::wstring::npos) << Utf8(MessageText(box));
     EXPECT_EQ(ContentOf(machine.RingConfig() + L".bak"), std::optional(kUsers))
         << "an unreadable file is not taken for the user's: the backup stays";
+    EXPECT_TRUE(test::Exists(machine.RingConfig() + L".orvandel-users"))
+        << "the list stays for the next close";
+    EXPECT_TRUE(test::Exists(machine.WorkingFolder() + L"\\license-tools"))
+        << "the tools the file names stay";
+    PressOk(box);
+    EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0)) << "the close ends normally";
   }  // the helper ends here
   ASSERT_FALSE(HeldUnshared(machine.RingConfig()));
+  EXPECT_EQ(ContentOf(machine.RingConfig()), std::optional(running))
+      << "the file is as the program ran with it";
   StartAndClose(machine);
   ExpectUsersFileBack(machine);
 }
