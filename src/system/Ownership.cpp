@@ -155,4 +155,8 @@ std::wstring OurSecurity::Sddl() const {
   return sddl;
 }
 
+OurSecurity RingFileSecurity() { return OurSecurity(L"FR"); }
+
+OurSecurity RingFolderSecurity() { return OurSecurity(L"0x1200a9", L"BU", L"OICI"); }
+
 }  // namespace orv

@@ -61,4 +61,11 @@ class OurSecurity {
   SECURITY_ATTRIBUTES attributes_{};
 };
 
+// Our files in ring's folder (the configuration, its temporary file, the users list): every
+// user's ring reads them, no one else changes, replaces or deletes them.
+OurSecurity RingFileSecurity();
+// 1C and 1C\1CE as start-up makes them: users list and traverse them and create nothing there;
+// what is made inside inherits the same.
+OurSecurity RingFolderSecurity();
+
 }  // namespace orv

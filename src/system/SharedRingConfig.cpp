@@ -29,11 +29,6 @@ constexpr DWORD kCloseLockWait = 120000;  // no window waits for it any more
 constexpr std::wstring_view kMadeLine = L"<made>", kBackupLine = L"<backup>", kRingLine = L"<ring>";
 constexpr std::wstring_view kNoBackup = L"none";
 
-// Every user's ring reads our file; no one else may change, replace or delete what we write.
-constexpr const wchar_t* kFileAccess = L"FR";
-// The folders start-up makes: users list and traverse them, and create nothing there.
-constexpr const wchar_t* kFolderAccess = L"0x1200a9";
-
 // --- The machine lock -----------------------------------------------------------------------
 
 // Held for the few file operations of an install or a restore. Everyone may wait on it; an
@@ -174,7 +169,7 @@ std::wstring NameOfOwner(const std::optional<FileOwner>& owner) {
 // write-through: a kill or a power cut leaves the old content or the whole new one.
 void ReplaceWhole(const ConfigFiles& files, const std::wstring& path, const std::string& bytes) {
   DeleteFileW(files.fresh.c_str());  // a killed process of the same id; a link goes itself
-  OurSecurity security(kFileAccess);
+  OurSecurity security = RingFileSecurity();
   Handle file(CreateFileW(files.fresh.c_str(), GENERIC_WRITE, 0, security.Attributes(), CREATE_NEW,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) RaiseCreateError(files.fresh, GetLastError());
@@ -433,7 +428,7 @@ void MakeFolders(const ConfigFiles& files) {
   for (std::wstring level = files.folder; !level.empty() && level.back() != L':' && !Exists(level);
        level = ParentOf(level))
     missing.push_back(level);
-  OurSecurity ours(kFolderAccess, L"BU", L"OICI");
+  OurSecurity ours = RingFolderSecurity();
   for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
     const bool oneC = *level == files.parent || *level == files.folder;
     CreateDirectoryW(level->c_str(), oneC ? ours.Attributes() : nullptr);

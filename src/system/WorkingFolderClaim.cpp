@@ -9,12 +9,7 @@
 #include "system/Ownership.h"
 
 namespace orv {
-namespace {
 
-constexpr const wchar_t* kClaimAccess = L"0x120001";  // READ_CONTROL | SYNCHRONIZE | query
-
-// A mutex name of the Global namespace for a folder: the same path in any case gives the same
-// name. Upper case by the system's table, as instances of every version of the program name it.
 std::wstring ClaimName(const std::wstring& folder) {
   std::wstring upper = folder;
   CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
@@ -25,7 +20,9 @@ std::wstring ClaimName(const std::wstring& folder) {
   return L"Global\\Orvandel.WorkingFolder." + std::wstring(hex);
 }
 
-}  // namespace
+namespace {
+
+constexpr const wchar_t* kClaimAccess = L"0x120001";  // READ_CONTROL | SYNCHRONIZE | query
 
 // The name is another user's: their instance on a shared TEMP, or an object put there to
 // keep ours from starting. Either way the start cannot go on, and says whose it is.
@@ -38,6 +35,8 @@ std::wstring ClaimName(const std::wstring& folder) {
              : std::wstring(L"объектом другого пользователя")) +
       L". Запустите программу, когда он её закроет, или обратитесь к администратору компьютера");
 }
+
+}  // namespace
 
 std::optional<WorkingFolderClaim> WorkingFolderClaim::Take(const std::wstring& folder) {
   OurSecurity security(kClaimAccess);

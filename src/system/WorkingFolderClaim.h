@@ -22,6 +22,10 @@ class WorkingFolderClaim {
   Handle mutex_;
 };
 
+// The claim's mutex name in the Global namespace for a folder: the same path in any case gives
+// the same name. Upper case by the system's table, as instances of every version name it.
+std::wstring ClaimName(const std::wstring& folder);
+
 enum class ClaimHolder { None, ThisUser, OtherUser };
 
 // Who holds the claim of the working folder in `tempFolder`. A claim that cannot be opened, or

@@ -2,12 +2,18 @@
 // program, the real 7z.dll and real files.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>  // needs windows.h first
+
 #include <optional>
 
 #include "DeploySupport.h"
 #include "Wine.h"
 #include "core/Error.h"
 #include "system/Environment.h"
+#include "system/Ownership.h"
 #include "system/Resources.h"
 #include "system/Win32Error.h"
 #include "system/WorkingFolderClaim.h"
@@ -358,4 +364,71 @@ TEST(RemoveTools, RemovesLinksInsideTheWorkingFolderNeverWhatTheyPointAt) {
     EXPECT_FALSE(Exists(work)) << "the links go with the working folder";
     EXPECT_FALSE(fileLinked && Exists(fileLink));
   }
+}
+
+// Wine keeps no security descriptor on this file system: it reports one made from the Unix
+// mode, so the files' and folders' read back cannot equal what we set, and the descriptor
+// handed to the create call is checked instead. Kernel objects keep theirs: the claim's is read
+// back as set.
+TEST(DeployTools, WhatWeMakeForRingAndTheClaimCarryOurProtectedDacl) {
+  ScratchMachine machine;
+  const std::wstring me = CurrentUserSid();
+  ASSERT_FALSE(me.empty());
+  auto ours = [&](const wchar_t* inherit, const wchar_t* others) {
+    return L"O:" + me + L"D:P(A;" + inherit + L";FA;;;" + me + L")(A;" + inherit + L";FA;;;SY)(A;" + inherit +
+           L";FA;;;BA)" + others;
+  };
+  const std::wstring file = ours(L"", L"(A;;FR;;;WD)");
+  const std::wstring folder = ours(L"OICI", L"(A;OICI;0x1200a9;;;BU)");
+  EXPECT_EQ(Utf8(RingFileSecurity().Sddl()), Utf8(file)) << "everyone reads, no one else changes";
+  EXPECT_EQ(Utf8(RingFolderSecurity().Sddl()), Utf8(folder)) << "users read and traverse, create nothing";
+  EXPECT_EQ(Utf8(OurSecurity(nullptr).Sddl()), Utf8(ours(L"", L""))) << "no entry for everyone at all";
+
+  auto readBack = [](HANDLE object, SE_OBJECT_TYPE type) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const SECURITY_INFORMATION what = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    std::wstring sddl;
+    wchar_t* text = nullptr;
+    if (GetSecurityInfo(object, type, what, nullptr, nullptr, nullptr, nullptr, &descriptor) ==
+            ERROR_SUCCESS &&
+        ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, what, &text,
+                                                             nullptr))
+      sddl = text;
+    LocalFree(text);
+    LocalFree(descriptor);
+    return sddl;
+  };
+  const BaseLocations at = Deploy();
+  const struct {
+    std::wstring path;
+    const std::wstring& expected;
+  } made[] = {
+      {machine.allUsers + L"\\1C", folder},
+      {machine.allUsers + L"\\1C\\1CE", folder},
+      {machine.RingConfig(), file},
+      {machine.RingConfig() + L".orvandel-users", file},
+  };
+  for (const auto& m : made) {
+    SCOPED_TRACE(Utf8(m.path));
+    const HANDLE object = CreateFileW(m.path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(object, INVALID_HANDLE_VALUE);
+    const std::wstring got = readBack(object, SE_FILE_OBJECT);
+    CloseHandle(object);
+    if (UnderWine())
+      EXPECT_NE(Utf8(got), Utf8(m.expected)) << "Wine difference: the day Wine keeps the descriptor, compare";
+    else
+      EXPECT_EQ(Utf8(got), Utf8(m.expected));
+  }
+  const std::wstring work = machine.root / L"Claimed\\tmp-1voro";
+  {
+    const auto taken = WorkingFolderClaim::Take(work);
+    ASSERT_TRUE(taken);
+    const HANDLE claim = OpenMutexW(READ_CONTROL, FALSE, ClaimName(work).c_str());
+    ASSERT_NE(claim, nullptr);
+    EXPECT_EQ(Utf8(readBack(claim, SE_KERNEL_OBJECT)), Utf8(ours(L"", L"(A;;0x120001;;;WD)")))
+        << "everyone may see whose it is and wait on it, nothing more";
+    CloseHandle(claim);
+  }
+  RemoveTools(at);
 }

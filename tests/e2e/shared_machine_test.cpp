@@ -7,6 +7,7 @@
 
 #include "E2eSupport.h"
 #include "Wine.h"
+#include "system/Encoding.h"
 
 using namespace orv;
 using namespace orv::e2e;
@@ -250,4 +251,43 @@ TEST(SharedMachine, AStartUpThatFailsAfterDeploymentRestoresTheMachineBeforeTheE
   ExpectUsersFileBack(machine);
   PressOk(box);
   EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(1));
+}
+
+// With no configuration at the start, the usual machine without the vendor's tools, 1C\1CE may
+// be a folder where anyone creates files. A backup that appears meanwhile is not the user's:
+// it is kept aside under a name ring never reads, and said. Wine cannot give a file another
+// owner (it keeps no descriptor on this file system and reports this user for every file), so
+// a configuration swapped by another owner is covered by the decision's table.
+TEST(SharedMachine, ABackupPlantedDuringARunIsSetAsideNamedAndNeverRestored) {
+  PrepareDriver();
+  Machine machine;
+  test::MakeFolders(machine.allUsers + L"\\1C\\1CE");  // the vendor's folder, there before
+  const std::wstring shop = machine.AddLicence(L"shop.lic");
+  StartOptions options = machine.Options();
+  options.arguments = L"/report \"" + shop + L"\"";
+  options.outputFile = machine.root / L"output.txt";
+  options.environment.push_back({L"ORVANDEL_STANDIN_DELAY_MS", L"3000"});
+  Program program(options);
+  ASSERT_TRUE(WaitUntil([&] { return test::Exists(machine.RingConfig()); }, 60s))
+      << "the run installs its file";
+  const std::wstring backup = machine.RingConfig() + L".bak";
+  const std::string planted = "# another user's\r\nlicense:\r\n-   file: C:\\Users\\Public\\x.jar\r\n";
+  test::WriteBytes(backup, planted);
+  const Ending ending = WaitEnding(program, L"#32770", 60s);
+  EXPECT_EQ(ending.code, std::optional<DWORD>(0)) << "the licence is decoded";
+  EXPECT_FALSE(ending.showedAWindow) << "said on standard error, never in a box";
+  EXPECT_FALSE(test::Exists(machine.RingConfig())) << "there was none: there is none";
+  EXPECT_FALSE(test::Exists(backup));
+  std::vector<std::wstring> aside;
+  for (const auto& [name, bytes] : test::FilesUnder(machine.allUsers + L"\\1C\\1CE")) {
+    EXPECT_TRUE(name.starts_with(L"ring-commands.cfg.orvandel-rejected-")) << Utf8(name);
+    EXPECT_EQ(bytes, planted) << "the planted file is renamed, never deleted";
+    aside.push_back(name);
+  }
+  ASSERT_EQ(aside.size(), 1u) << "nothing else is left";
+  const std::wstring rejected = machine.allUsers + L"\\1C\\1CE\\" + aside[0];
+  const std::wstring output = AnsiToWide(test::ReadBytes(options.outputFile));
+  EXPECT_NE(output.find(backup), std::wstring::npos) << Utf8(output);
+  EXPECT_NE(output.find(rejected), std::wstring::npos) << "standard error names the new name";
+  EXPECT_FALSE(test::Exists(machine.WorkingFolder()));
 }
