@@ -139,12 +139,13 @@ struct Seen {
   std::optional<std::wstring> names;  // the temporary folder an Ours file names
   std::wstring identity;
   std::optional<FileOwner> owner;
+  std::wstring text;  // of an Ours file
 };
 
 Seen Classify(const std::wstring& path, const std::wstring& stored) {
   const Read read = ReadBytes(path);
   if (!read.present) return {};
-  Seen seen{ConfigFile::Unknown, std::nullopt, read.identity, read.owner};
+  Seen seen{ConfigFile::Unknown, std::nullopt, read.identity, read.owner, L""};
   if (!read.readable) return seen;
   seen.kind = ConfigFile::Foreign;
   if (IsBlankFile(read.bytes)) {
@@ -152,6 +153,7 @@ Seen Classify(const std::wstring& path, const std::wstring& stored) {
   } else if (const auto own = ReadOwnRingConfig(DecodeTextFile(read.bytes), stored)) {
     seen.kind = ConfigFile::Ours;
     seen.names = own->tempFolder;
+    seen.text = DecodeTextFile(read.bytes);
   }
   return seen;
 }
@@ -512,6 +514,10 @@ void InstallRingConfig(const std::wstring& allUsersFolder, const std::wstring& t
   users.made = std::max(users.made, MadeHere());
   // The backup as this start leaves it is the user's: the close compares with it.
   if (const auto now = BackupIdentity(Classify(files.backup, stored))) users.backup = now;
+  // The file found names a live instance that an earlier version listed: its own file is kept
+  // with it, as that instance wrote it.
+  for (Listed& entry : users.entries)
+    if (entry.ring.empty() && m.config.names == entry.temp) entry.ring = TabJoined(m.config.text);
   const Listed self{tempFolder, TabJoined(CompleteRingConfig(stored, tempFolder))};
   users.entries.push_back(self);
   WriteUsers(files, users);  // listed first: a kill after this leaves a claim-less entry, dropped later

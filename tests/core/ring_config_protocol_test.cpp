@@ -26,6 +26,13 @@ ConfigStates States(F config, F backup, N named = N::None, M match = M::Same) {
   return s;
 }
 
+// Beside a live instance of this user, listed in a list of ours.
+ConfigStates Live(ConfigStates s) {
+  s.sameUserLive = true;
+  s.list = UsersList::Believed;
+  return s;
+}
+
 ConfigStates OwnedByOther(ConfigStates s) {
   s.configOwner = Owner::OtherUser;
   return s;
@@ -37,18 +44,15 @@ ConfigStates With(ConfigStates s, void (*change)(ConfigStates&)) {
 }
 
 ConfigDecision Goes(C config, B backup, L list, bool removeFolders = false) {
-  ConfigDecision d;
-  d.config = config;
-  d.backup = backup;
-  d.list = list;
-  d.removeMadeFolders = removeFolders;
-  return d;
+  return {.config = config, .backup = backup, .list = list, .removeMadeFolders = removeFolders};
 }
 // The same with the config renamed aside first.
 ConfigDecision AsideThen(C config, B backup, L list, bool removeFolders = false) {
-  ConfigDecision d = Goes(config, backup, list, removeFolders);
-  d.setConfigAside = true;
-  return d;
+  return {.config = config,
+          .backup = backup,
+          .setConfigAside = true,
+          .list = list,
+          .removeMadeFolders = removeFolders};
 }
 ConfigDecision Refused(Refusal why) { return ConfigDecision{why}; }
 const ConfigDecision kLeaveAll{};
@@ -175,11 +179,6 @@ TEST(RingConfigProtocol, TheLastCloseRestoresAndWhatCannotBeToldApartIsLeft) {
 }
 
 TEST(RingConfigProtocol, OnlyATrustedHandChangesTheConfigurationDuringARun) {
-  auto live = [](ConfigStates s) {
-    s.sameUserLive = true;
-    s.list = UsersList::Believed;
-    return s;
-  };
   const Row rows[] = {
       {"the user's file at the start goes to the backup whatever its owner", Start,
        OwnedByOther(States(F::Foreign, F::Absent)), Goes(C::MoveToBackup, B::Keep, L::AddThis)},
@@ -210,7 +209,7 @@ TEST(RingConfigProtocol, OnlyATrustedHandChangesTheConfigurationDuringARun) {
       {"swapped by Administrators, and a backup planted: set aside, not deleted", Close,
        States(F::Foreign, F::Foreign, N::None, M::Changed), Goes(C::Keep, B::SetAside, L::Delete, true)},
       {"swapped by an untrusted owner beside a live instance: written for that one", Close,
-       live(OwnedByOther(States(F::Foreign, F::Foreign))),
+       Live(OwnedByOther(States(F::Foreign, F::Foreign))),
        AsideThen(C::WriteForOther, B::Keep, L::RemoveThis)},
       {"an unreadable file another user owns is left, whoever owns it", Close,
        OwnedByOther(States(F::Unknown, F::Foreign)), Goes(C::Keep, B::Keep, L::RemoveThis)},
@@ -261,25 +260,20 @@ TEST(RingConfigProtocol, AnotherUsersLeftoversAreLeftToThemOrToAnAdministrator) 
 // Two instances of one user, A and B, in each order: upper case starts, lower case closes.
 // Each row is one step, with the states that step finds.
 TEST(RingConfigProtocol, TwoInstancesOfOneUserShareTheFileInEveryOrder) {
-  auto live = [](ConfigStates s) {
-    s.sameUserLive = true;
-    s.list = UsersList::Believed;
-    return s;
-  };
   const Row rows[] = {
-      {"AB: B starts over A's file", Start, live(States(F::Ours, F::Foreign, N::SameUser)),
+      {"AB: B starts over A's file", Start, Live(States(F::Ours, F::Foreign, N::SameUser)),
        Goes(C::WriteOurs, B::Keep, L::AddThis)},
-      {"ABab: A closes, the file names B", Close, live(States(F::Ours, F::Foreign, N::SameUser)),
+      {"ABab: A closes, the file names B", Close, Live(States(F::Ours, F::Foreign, N::SameUser)),
        Goes(C::Keep, B::Keep, L::RemoveThis)},
-      {"ABba: B closes, the file names B: written for A", Close, live(States(F::Ours, F::Foreign, N::This)),
+      {"ABba: B closes, the file names B: written for A", Close, Live(States(F::Ours, F::Foreign, N::This)),
        Goes(C::WriteForOther, B::Keep, L::RemoveThis)},
       {"ABab then b: B is last; ABba then a: A is last, the file names A", Close,
        States(F::Ours, F::Foreign, N::This), Goes(C::RestoreBackup, B::Keep, L::Delete, true)},
-      {"a close beside a live one finds the file deleted", Close, live(States(F::Absent, F::Foreign)),
+      {"a close beside a live one finds the file deleted", Close, Live(States(F::Absent, F::Foreign)),
        Goes(C::WriteForOther, B::Keep, L::RemoveThis)},
-      {"a close beside a live one finds the user's new file", Close, live(States(F::Foreign, F::Foreign)),
+      {"a close beside a live one finds the user's new file", Close, Live(States(F::Foreign, F::Foreign)),
        Goes(C::Keep, B::Keep, L::RemoveThis)},
-      {"a close beside a live one finds it unreadable", Close, live(States(F::Unknown, F::Foreign)),
+      {"a close beside a live one finds it unreadable", Close, Live(States(F::Unknown, F::Foreign)),
        Goes(C::Keep, B::Keep, L::RemoveThis)},
       {"AaBb: each alone: B starts after A closed", Start, States(F::Foreign, F::Absent),
        Goes(C::MoveToBackup, B::Keep, L::AddThis)},
