@@ -432,3 +432,75 @@ TEST(DeployTools, WhatWeMakeForRingAndTheClaimCarryOurProtectedDacl) {
   }
   RemoveTools(at);
 }
+
+// The configuration held open without delete sharing (a scanner): the backup cannot be moved
+// back. The list and the tools the file names stay, the close says so, and the next close
+// finishes it.
+TEST(RemoveTools, ACloseThatCannotPutTheUsersFileBackKeepsWhatTheNextCloseNeedsAndSaysSo) {
+  const std::string user = "user's own\r\n";
+  ScratchMachine machine;
+  MakeFolders(machine.allUsers + L"\\1C\\1CE");
+  WriteBytes(machine.RingConfig(), user);
+  const std::wstring work = machine.temp + L"\\tmp-1voro";
+  const std::wstring list = machine.RingConfig() + L".orvandel-users";
+  const BaseLocations at = Deploy();
+  const std::string ours = ReadBytes(machine.RingConfig());
+  CloseNotices();
+  const HANDLE held = CreateFileW(machine.RingConfig().c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  RemoveTools(at);
+  const std::vector<std::wstring> said = CloseNotices();
+  CloseHandle(held);
+  EXPECT_EQ(ReadBytes(machine.RingConfig()), ours) << "the file still names the tools";
+  EXPECT_EQ(ReadBytes(machine.RingBackup()), user) << "the user's file is kept";
+  EXPECT_TRUE(Exists(list)) << "the list is kept for the next close";
+  EXPECT_TRUE(Exists(work + L"\\license-tools")) << "the tools the file names stay";
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find(machine.RingConfig()), std::wstring::npos) << Utf8(said[0]);
+  EXPECT_NE(said[0].find(work), std::wstring::npos) << "it names the tools kept";
+
+  RemoveTools(at);  // the next close
+  EXPECT_EQ(ReadBytes(machine.RingConfig()), user) << "the user's file is back";
+  EXPECT_FALSE(Exists(machine.RingBackup()));
+  EXPECT_FALSE(Exists(list));
+  EXPECT_FALSE(Exists(work));
+  EXPECT_TRUE(CloseNotices().empty());
+}
+
+// Another user's instance on a shared TEMP, or an object someone put under the claim's name:
+// the start refuses, says whose it is, and touches nothing.
+TEST(DeployTools, AClaimNameAnotherUserHoldsEndsTheStartSayingWhose) {
+  const std::wstring stranger = L"S-1-5-21-1111-2222-3333-4444";
+  struct Case {
+    const char* label;
+    bool mutex;  // otherwise an event of that name
+    const wchar_t* said;
+  } cases[] = {
+      {"a mutex another user owns", true, L"S-1-5-21-1111-2222-3333-4444"},
+      {"an object of another kind", false, L"другого пользователя"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchMachine machine;
+    const std::wstring work = machine.temp + L"\\tmp-1voro";
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        (L"O:" + stranger + L"D:(A;;GA;;;WD)").c_str(), SDDL_REVISION_1, &descriptor, nullptr));
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    const HANDLE squatter = c.mutex ? CreateMutexW(&attributes, FALSE, ClaimName(work).c_str())
+                                    : CreateEventW(&attributes, FALSE, FALSE, ClaimName(work).c_str());
+    LocalFree(descriptor);
+    ASSERT_NE(squatter, nullptr);
+    try {
+      Deploy();
+      ADD_FAILURE() << "start-up must be refused";
+    } catch (const EInUseError& e) {
+      EXPECT_NE(e.Message().find(c.said), std::wstring::npos) << Utf8(e.Message());
+      EXPECT_NE(e.Message().find(work), std::wstring::npos) << Utf8(e.Message());
+    }
+    CloseHandle(squatter);
+    EXPECT_FALSE(Exists(machine.RingConfig())) << "nothing is touched";
+    EXPECT_FALSE(Exists(work));
+  }
+}
