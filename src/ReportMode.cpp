@@ -17,10 +17,10 @@
 #include "system/AnsiPaths.h"
 #include "system/Console.h"
 #include "system/Deploy.h"
-#include "system/Encoding.h"
 #include "system/LicencePaths.h"
 #include "system/RunCommand.h"
 #include "system/ThisComputer.h"
+#include "system/WriteBeside.h"
 #include "uSplashScreen.h"
 
 namespace orv {
@@ -66,6 +66,8 @@ class ConsoleHost : public LicenceHost {
       console_.ErrorLine(Described(error));
     }
   }
+  // The report's only copy goes to the standard output, before the overview.
+  void ReportNotSaved(const std::wstring& report) override { console_.Line(TrimControl(report)); }
 
  private:
   const ParentConsole& console_;
@@ -85,7 +87,7 @@ bool Tell(const std::vector<OverviewEntry>& entries, const std::vector<Unreadabl
   for (const OverviewEntry& entry : entries) rows.push_back(CsvRowOf(computer, entry));
   try {
     const std::string table = CsvTable(rows, ListSeparator());
-    WriteWholeFile(*request.csv, table.data(), table.size());
+    WriteFileBeside(*request.csv, table);
     return true;
   } catch (...) {
     console.ErrorLine(Described(std::current_exception()));
@@ -178,7 +180,7 @@ int ReportWithoutWindow(const StartRequest& request, bool anotherInstanceRuns) {
   FoundLicences found;
   if (request.paths.empty()) found = FindThisComputersLicences();
   std::vector<LicenceItem> named;
-  for (const std::wstring& path : found.paths) named.push_back({path});
+  for (const std::wstring& path : found.paths) named.push_back({.path = path, .thisComputersPlace = true});
   if (!request.paths.empty()) named = ExpandLicencePaths(request.paths);
   const std::vector<LicenceItem> items = PresentLicences(named, console);
   if (items.empty()) {

@@ -198,7 +198,7 @@ void TfMain::Button5Click() {
   actions.Run([this] {
     const FoundLicences found = FindThisComputersLicences();
     std::vector<LicenceItem> items;
-    for (const std::wstring& path : found.paths) items.push_back({path});
+    for (const std::wstring& path : found.paths) items.push_back({.path = path, .thisComputersPlace = true});
     RunLicences(items, *this, Tools(), found.unreadable);
   });
 }

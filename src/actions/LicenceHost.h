@@ -52,6 +52,9 @@ class LicenceHost {
   // The error that ended one licence of a run; the run goes on with the next. A host that
   // rethrows it ends the run.
   virtual void LicenceFailed(const std::exception_ptr& error) = 0;
+  // A report of a run that was read but not saved (after LicenceFailed): a host whose pane
+  // nobody sees shows it elsewhere.
+  virtual void ReportNotSaved(const std::wstring& /*report*/) {}
 };
 
 }  // namespace orv

@@ -6,6 +6,7 @@
 #include "actions/ParallelReads.h"
 #include "core/Error.h"
 #include "core/Paths.h"
+#include "system/PlaceChecks.h"
 #include "system/Win32Error.h"
 
 namespace orv {
@@ -49,9 +50,10 @@ class Reader {
 // `written`: the report files this run saved so far; a report never replaces one of them.
 // `onlyNamesLater`: the report files later licences can take no other way. Both are kept on
 // the caller's thread in run order, so the workers change no report's name.
-OverviewEntry DecodeOne(const std::wstring& path, size_t index, Reader& reader, bool autoSave,
+OverviewEntry DecodeOne(const LicenceItem& item, size_t index, Reader& reader, bool autoSave,
                         std::vector<std::wstring>& written, const std::vector<std::wstring>& onlyNamesLater,
                         LicenceHost& host) {
+  const std::wstring& path = item.path;
   OverviewEntry entry;
   entry.path = path;
   host.Decoding(path);
@@ -62,7 +64,12 @@ OverviewEntry DecodeOne(const std::wstring& path, size_t index, Reader& reader, 
   try {
     const std::optional<ToolsReport> report = reader.Read(index, path);
     if (report) entry.decoded = report->name;
-    ShowReport(section, path, report, reportPath, host);
+    // Checked once the tools are done, and held until the report is in place.
+    std::optional<HeldSavePlace> place;
+    if (report && item.thisComputersPlace && !reportPath.empty()) place.emplace(FolderOf(reportPath));
+    const bool refused = place && place->Refusal();
+    ShowReport(section, path, report, refused ? std::wstring() : reportPath, host);
+    if (refused) throw Exception(*place->Refusal());
     if (report) entry.reportPath = reportPath;
   } catch (...) {
     // Read but not saved: the overview gives the PIN and number with the save's error. An
@@ -71,13 +78,13 @@ OverviewEntry DecodeOne(const std::wstring& path, size_t index, Reader& reader, 
     host.LicenceFailed(std::current_exception());
   }
   if (!entry.decoded || !autoSave) return entry;
-  if (reportPath.empty()) {
-    entry.decoded.reset();
-    entry.failure =
+  if (reportPath.empty())
+    entry.saveError =
         ReportNamesTakenText(FileNameOf(ReportFilePath(path)), FileNameOf(SecondReportFilePath(path)));
-  } else if (entry.saveError.empty()) {
+  if (entry.saveError.empty())
     written.push_back(reportPath);
-  }
+  else
+    host.ReportNotSaved(section.Text());
   return entry;
 }
 
@@ -101,8 +108,7 @@ std::vector<OverviewEntry> DecodeLicenceBatch(const std::vector<LicenceItem>& it
       std::vector<std::wstring> onlyNamesLater;
       for (size_t later = i + 1; later < items.size(); ++later)
         if (items[later].IsLicence()) onlyNamesLater.push_back(OnlyReportFilePath(items[later].path));
-      entries.push_back(
-          DecodeOne(item.path, entries.size(), reader, autoSave, written, onlyNamesLater, host));
+      entries.push_back(DecodeOne(item, entries.size(), reader, autoSave, written, onlyNamesLater, host));
     }
   }
   MarkRepeats(entries);
@@ -112,7 +118,9 @@ std::vector<OverviewEntry> DecodeLicenceBatch(const std::vector<LicenceItem>& it
 std::vector<OverviewEntry> RunLicences(const std::vector<LicenceItem>& items, LicenceHost& host,
                                        const LicenceTools& tools,
                                        const std::vector<UnreadableFolder>& unreadable) {
-  if (items.size() == 1 && items.front().IsLicence() && unreadable.empty()) {
+  // A licence of this computer's places has its save checked, as in a run of several.
+  if (items.size() == 1 && items.front().IsLicence() && !items.front().thisComputersPlace &&
+      unreadable.empty()) {
     host.Choose(items.front().path);
     DecodeLicense(host, tools);
     return {};

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "system/Folders.h"
+#include "system/PlaceChecks.h"
 #include "system/WindowsAlive.h"
 
 namespace orv {
@@ -15,11 +16,14 @@ ParallelReads::ParallelReads(std::vector<std::wstring> licencePaths, const Licen
                              unsigned workers)
     : paths_(std::move(licencePaths)), slots_(paths_.size()) {
   for (Slot& slot : slots_) slot.done = Handle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  // Every folder before any thread: a folder refused ends the run before a worker starts.
   for (unsigned number = 1; number <= workers; ++number) {
+    folders_.push_back(WorkerFolder(tools.workingFolder, number));
+    MakeOurFolder(folders_.back());
+  }
+  for (const std::wstring& folder : folders_) {
     LicenceTools own = tools;
-    own.licenceFolder = WorkerFolder(tools.workingFolder, number);
-    CreateFolders(own.licenceFolder);
-    folders_.push_back(own.licenceFolder);
+    own.licenceFolder = folder;
     threads_.emplace_back([this, own] { Work(own); });
   }
 }

@@ -13,9 +13,9 @@ class ReportPane {
   // The text followed by CR LF goes to the end.
   virtual void AppendLine(std::wstring_view text) = 0;
   virtual std::wstring Text() const = 0;
-  // The text, unchanged, into a created or replaced file (ANSI code page): written beside it
-  // and renamed into place, so an existing file is replaced whole or not at all. A failure
-  // is the file-creation error with this path.
+  // The text, unchanged, into a created or replaced file (ANSI code page) by WriteFileBeside:
+  // an existing file is replaced whole or not at all. A failure is the file-creation error
+  // with this path.
   void Save(const std::wstring& path) const;
 };
 

@@ -33,8 +33,8 @@ std::vector<std::wstring> LicenceFilesInOrder(std::vector<std::wstring> names) {
 
 std::wstring ReportNamesTakenText(std::wstring_view firstName, std::wstring_view secondName) {
   if (EqualsIgnoringCase(firstName, secondName))
-    return L"отчёт не сохранён: файл " + std::wstring(firstName) + L" уже занят отчётом другой лицензии";
-  return L"отчёт не сохранён: файлы " + std::wstring(firstName) + L" и " + std::wstring(secondName) +
+    return L"файл " + std::wstring(firstName) + L" уже занят отчётом другой лицензии";
+  return L"файлы " + std::wstring(firstName) + L" и " + std::wstring(secondName) +
          L" уже заняты отчётами других лицензий";
 }
 

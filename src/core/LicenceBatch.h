@@ -14,13 +14,17 @@ struct LicenceItem {
   std::wstring path;
   bool emptyFolder = false;
   bool refused = false;  // not a plain full path (IsPlainFullPath): never touched
+  // Found in a place of this computer, where other users may create folders and links: its
+  // report is auto-saved only where none of them steers the write (HeldSavePlace).
+  bool thisComputersPlace = false;
   bool IsLicence() const { return !emptyFolder && !refused; }
 };
 
 // Said for a path that is refused unopened.
 std::wstring RefusedPathText(std::wstring_view path);
 
-// The failure of a licence whose report files were both written by earlier licences of the run.
+// Why a licence's report was not saved when its report files were both written by earlier
+// licences of the run.
 std::wstring ReportNamesTakenText(std::wstring_view firstName, std::wstring_view secondName);
 
 // Said in the pane for a folder that holds no licence.

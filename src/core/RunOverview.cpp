@@ -11,9 +11,16 @@ bool NeedsQuotes(std::wstring_view field, std::wstring_view separator) {
          field.find_first_of(L"\"\r\n") != std::wstring_view::npos;
 }
 
+// A spreadsheet takes a cell that begins with one of these for a formula, which a licence's
+// file or folder name may carry from a shared folder: the quote keeps it text.
+bool ReadsAsFormula(std::wstring_view field) {
+  return !field.empty() && std::wstring_view(L"=+-@\t\r").find(field.front()) != std::wstring_view::npos;
+}
+
 std::wstring CsvField(std::wstring_view field, std::wstring_view separator) {
-  if (!NeedsQuotes(field, separator)) return std::wstring(field);
-  return L"\"" + ReplaceAll(field, L"\"", L"\"\"") + L"\"";
+  const std::wstring text = ReadsAsFormula(field) ? L"'" + std::wstring(field) : std::wstring(field);
+  if (!NeedsQuotes(text, separator)) return text;
+  return L"\"" + ReplaceAll(text, L"\"", L"\"\"") + L"\"";
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -62,11 +69,10 @@ bool CoversSeveralFolders(const std::vector<OverviewEntry>& entries) {
 
 std::wstring OverviewLineOf(const OverviewEntry& entry, bool fullPath) {
   std::wstring line = L"   " + (fullPath ? entry.path : FileNameOf(entry.path));
-  if (!entry.decoded && !entry.failure.empty()) return line + L" - " + entry.failure;
   if (!entry.decoded) return line + L" - не декодирован";
   line += L" - PIN-код " + GroupPin(entry.decoded->pin) + L", регистрационный номер " +
           entry.decoded->registrationNumber;
-  if (!entry.saveError.empty()) line += L"; отчёт не сохранён: " + entry.saveError;
+  if (!entry.saveError.empty()) line += L"; " + std::wstring(kDecodedNotSaved) + L": " + entry.saveError;
   if (entry.repeatOf) line += L"; повтор: та же лицензия в файле " + *entry.repeatOf;
   return line;
 }
@@ -87,8 +93,8 @@ std::wstring RunOverviewText(const std::vector<OverviewEntry>& entries,
 }
 
 std::vector<std::wstring> CsvHeader() {
-  return {L"Компьютер", L"Папка",       L"Файл",  L"PIN-код", L"Регистрационный номер",
-          L"Результат", L"Файл отчёта", L"Повтор"};
+  return {L"Компьютер", L"Папка",       L"Файл",   L"PIN-код", L"Регистрационный номер",
+          L"Результат", L"Файл отчёта", L"Повтор", L"Причина"};
 }
 
 std::vector<std::wstring> CsvRowOf(std::wstring_view computer, const OverviewEntry& entry) {
@@ -97,9 +103,12 @@ std::vector<std::wstring> CsvRowOf(std::wstring_view computer, const OverviewEnt
           FileNameOf(entry.path),
           entry.decoded ? GroupPin(entry.decoded->pin) : L"",
           entry.decoded ? entry.decoded->registrationNumber : L"",
-          entry.decoded ? L"декодирован" : L"не декодирован",
+          !entry.decoded            ? L"не декодирован"
+          : entry.saveError.empty() ? L"декодирован"
+                                    : kDecodedNotSaved,
           entry.reportPath,
-          entry.repeatOf.value_or(L"")};
+          entry.repeatOf.value_or(L""),
+          entry.saveError};
 }
 
 std::string CsvTable(const std::vector<std::vector<std::wstring>>& rows, std::wstring_view separator) {

@@ -13,10 +13,12 @@ struct OverviewEntry {
   std::wstring path;                     // the licence file's full path
   std::optional<LicenseName> decoded;    // empty when the tools could not read it
   std::wstring reportPath;               // the auto-saved report, empty when none was written
-  std::wstring saveError;                // why the report could not be saved, empty otherwise
-  std::wstring failure;                  // why a licence the tools read still counts as failed
+  std::wstring saveError;                // why the report was not saved, empty otherwise
   std::optional<std::wstring> repeatOf;  // the earlier file of the run holding the same licence
 };
+
+// A licence the tools read whose report was not saved: it counts as failed.
+inline constexpr wchar_t kDecodedNotSaved[] = L"декодирован, отчёт не сохранён";
 
 // Marks every decoded licence whose PIN and registration number an earlier one of the run
 // already had, with the first such file's path: one licence kept in several places at once
@@ -42,6 +44,8 @@ std::wstring RunOverviewText(const std::vector<OverviewEntry>& entries,
 
 // The table for spreadsheets: UTF-8 with a byte-order mark, CR LF after every row, fields
 // joined by `separator` and quoted as RFC 4180 asks when they hold it, a quote or a break.
+// A field that begins with "=", "+", "-", "@", a tab or a CR gets a "'" in front, so that no
+// spreadsheet evaluates it.
 std::string CsvTable(const std::vector<std::vector<std::wstring>>& rows, std::wstring_view separator);
 std::vector<std::wstring> CsvHeader();
 std::vector<std::wstring> CsvRowOf(std::wstring_view computer, const OverviewEntry& entry);

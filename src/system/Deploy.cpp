@@ -11,6 +11,7 @@
 #include "system/AnsiPaths.h"
 #include "system/Environment.h"
 #include "system/Folders.h"
+#include "system/PlaceChecks.h"
 #include "system/Resources.h"
 #include "system/SharedRingConfig.h"
 #include "system/WorkingFolderClaim.h"
@@ -62,13 +63,22 @@ Deployment& Current() {
   return deployment;
 }
 
+// A working folder this start may not use: found so, or put in the way once the old one went.
+// Raised before anything in it is touched.
+void CheckWorkingFolder(const std::wstring& work) {
+  if (const std::optional<std::wstring> refusal = WorkingFolderRefusal(work, FindWorkingFolder(work)))
+    throw Exception(*refusal);
+}
+
 void PutToolsInPlace(const BaseLocations& at, T7zProgressCallback progress, unsigned workers) {
   const std::wstring work = DeployWorkingFolder(at.tempFolder);
   // A start that cannot have the ring configuration ends before it puts anything in place.
   CheckRingConfig(at.allUsersFolder, Current().claimedTemp);
   // Left by a run that never reached its close: no licence copy or tool file of it takes part.
   DeleteTree(work);
-  CreateDirectoryW(work.c_str(), nullptr);  // in TEMP as it is: a missing TEMP is not made
+  // Ours alone; in TEMP as it is (a missing TEMP is not made, and the extraction says so). One
+  // still there is checked again: not all of the old one went, or another took its place.
+  MakeOurFolder(work);
   ExtractResource(L"7ZIP", work + L"\\", kLibraryFileName);
   UnpackTools(at, progress, workers);
   InstallRingConfig(at.allUsersFolder, Current().claimedTemp);
@@ -103,6 +113,12 @@ void DeployTools(const BaseLocations& at, T7zProgressCallback progress, unsigned
     throw EInUseError(
         L"Рабочий каталог " + work +
         L" занят программой, уже запущенной в другом сеансе. Закройте её и запустите программу снова");
+  try {
+    CheckWorkingFolder(work);  // refused: nothing is undone, since nothing was done
+  } catch (...) {
+    Current().claim.reset();
+    throw;
+  }
   try {
     PutToolsInPlace(at, progress, workers);
   } catch (...) {

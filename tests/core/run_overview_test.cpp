@@ -66,7 +66,8 @@ TEST(RunOverview, LinesShowFullPathsOnlyAcrossFolders) {
       RunOverviewText(twoFolders, {{L"E:\\Locked", L"Отказано в доступе."}}),
       L"\r\nИтог по файлам лицензий (2):\r\n"
       L"   C:\\L\\a.lic - PIN-код 123, регистрационный номер 42\r\n"
-      L"   D:\\M\\a.lic - PIN-код 123, регистрационный номер 42; отчёт не сохранён: Cannot create file "
+      L"   D:\\M\\a.lic - PIN-код 123, регистрационный номер 42; декодирован, отчёт не сохранён: Cannot "
+      L"create file "
       L"\"D:\\M\\a_DECODE_INFO.txt\". Отказано в доступе.; повтор: та же лицензия в файле C:\\L\\a.lic\r\n"
       L"   Папка E:\\Locked недоступна: Отказано в доступе.");
 }
@@ -75,19 +76,23 @@ TEST(RunOverview, CsvTableBytes) {
   OverviewEntry first = Decoded(L"C:\\ProgramData\\1C\\licenses\\a.lic", L"111222333444555", L"8001");
   first.reportPath = L"C:\\ProgramData\\1C\\licenses\\a_DECODE_INFO.txt";
   OverviewEntry repeat = Decoded(L"C:\\Лиц; \"копии\"\\b.lic", L"111222333444555", L"8001");
-  std::vector<OverviewEntry> run = {first, repeat, Failed(L"D:\\c.lic")};
+  OverviewEntry unsaved = Decoded(L"D:\\d.lic", L"9", L"8002");
+  unsaved.saveError = L"Cannot create file \"D:\\d_DECODE_INFO.txt\". Отказано в доступе.";
+  std::vector<OverviewEntry> run = {first, repeat, Failed(L"D:\\c.lic"), unsaved};
   MarkRepeats(run);
   std::vector<std::vector<std::wstring>> rows = {CsvHeader()};
   for (const auto& entry : run) rows.push_back(CsvRowOf(L"TS01", entry));
 
   const std::string expected =
       "\xEF\xBB\xBF"
-      "Компьютер;Папка;Файл;PIN-код;Регистрационный номер;Результат;Файл отчёта;Повтор\r\n"
+      "Компьютер;Папка;Файл;PIN-код;Регистрационный номер;Результат;Файл отчёта;Повтор;Причина\r\n"
       "TS01;C:\\ProgramData\\1C\\licenses;a.lic;111-222-333-444-555;8001;декодирован;"
-      "C:\\ProgramData\\1C\\licenses\\a_DECODE_INFO.txt;\r\n"
+      "C:\\ProgramData\\1C\\licenses\\a_DECODE_INFO.txt;;\r\n"
       "TS01;\"C:\\Лиц; \"\"копии\"\"\";b.lic;111-222-333-444-555;8001;декодирован;;"
-      "C:\\ProgramData\\1C\\licenses\\a.lic\r\n"
-      "TS01;D:\\;c.lic;;;не декодирован;;\r\n";
+      "C:\\ProgramData\\1C\\licenses\\a.lic;\r\n"
+      "TS01;D:\\;c.lic;;;не декодирован;;;\r\n"
+      "TS01;D:\\;d.lic;9;8002;декодирован, отчёт не сохранён;;;"
+      "\"Cannot create file \"\"D:\\d_DECODE_INFO.txt\"\". Отказано в доступе.\"\r\n";
   EXPECT_EQ(CsvTable(rows, L";"), expected);
 }
 
@@ -105,6 +110,16 @@ TEST(RunOverview, CsvQuotingFollowsTheSeparator) {
       {"a line break", L"a\r\nb", L";", "\"a\r\nb\""},
       {"a lone LF", L"a\nb", L";", "\"a\nb\""},
       {"empty", L"", L";", ""},
+      // What a spreadsheet would evaluate keeps a "'" in front, and is then quoted as any text.
+      {"=", L"=HYPERLINK(\"x\"&D2).lic", L";", "\"'=HYPERLINK(\"\"x\"\"&D2).lic\""},
+      {"+", L"+1+2.lic", L";", "'+1+2.lic"},
+      {"-", L"-3+4.lic", L";", "'-3+4.lic"},
+      {"@", L"@SUM(1+1).lic", L";", "'@SUM(1+1).lic"},
+      {"a tab", L"\t=1.lic", L";", "'\t=1.lic"},
+      {"a tab as the separator", L"\t=1.lic", L"\t", "\"'\t=1.lic\""},
+      {"a CR", L"\r=1.lic", L";", "\"'\r=1.lic\""},
+      {"a formula's sign inside is text", L"a=1-2+3@b", L";", "a=1-2+3@b"},
+      {"a quote before it", L"\"=1\"", L";", "\"\"\"=1\"\"\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -150,12 +150,12 @@ TEST(ThisComputer, ReportWithoutPathFindsEveryPlaceInThePlatformsOrderAndWritesT
                       {pc.dataLicenses, L"copy.lic", L"111-222-333", L"8001", e[1]}};
   std::string expected =
       "\xEF\xBB\xBF"
-      "Компьютер;Папка;Файл;PIN-код;Регистрационный номер;Результат;Файл отчёта;Повтор\r\n";
+      "Компьютер;Папка;Файл;PIN-код;Регистрационный номер;Результат;Файл отчёта;Повтор;Причина\r\n";
   for (const Row& row : rows) {
     const std::wstring report =
         row.folder + L"\\" + row.file.substr(0, row.file.find(L'.')) + L"_DECODE_INFO.txt";
     expected += Utf8(L"TS-E2E;" + row.folder + L";" + row.file + L";" + row.pin + L";" + row.number +
-                     L";декодирован;" + report + L";" + row.repeat + L"\r\n");
+                     L";декодирован;" + report + L";" + row.repeat + L";\r\n");
   }
   EXPECT_EQ(test::ReadBytes(csv), expected) << "UTF-8 with its mark, \";\" under the Russian locale, CR LF";
 }

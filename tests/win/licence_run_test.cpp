@@ -114,7 +114,7 @@ TEST(LicenceRun, AReportThatCannotBeSavedIsNamedInTheOverviewAndTheRunGoesOn) {
     EXPECT_TRUE(entries[0].reportPath.empty());
     EXPECT_EQ(entries[1].reportPath, ReportFilePath(tiny)) << "the run goes on";
     EXPECT_NE(host.pane.Text().find(L"   seven.lic - PIN-код 765-432-1, регистрационный номер 800012345; "
-                                    L"отчёт не сохранён: Cannot create file \""),
+                                    L"декодирован, отчёт не сохранён: Cannot create file \""),
               std::wstring::npos)
         << Utf8(host.pane.Text());
     DeleteFileW(ReportFilePath(tiny).c_str());
@@ -133,7 +133,7 @@ TEST(LicenceRun, NothingFoundAndUnreadableFoldersAreSaid) {
 TEST(LicenceRun, EachLicenceOfARunKeepsItsOwnReportFile) {
   struct Step {
     std::wstring sample, as;
-    std::wstring reportName;  // empty: not saved, a failure
+    std::wstring reportName;  // empty: not saved, a failure (read or not)
   };
   struct Case {
     const char* label;
@@ -170,16 +170,20 @@ TEST(LicenceRun, EachLicenceOfARunKeepsItsOwnReportFile) {
       for (size_t i = 0; i < c.steps.size(); ++i) {
         const Step& step = c.steps[i];
         SCOPED_TRACE(Utf8(step.as));
-        EXPECT_EQ(entries[i].decoded.has_value(), !step.reportName.empty());
+        EXPECT_EQ(entries[i].decoded.has_value() && entries[i].saveError.empty(), !step.reportName.empty());
         if (step.reportName.empty()) continue;
         const std::string report = ReadBytes(licences + L"\\" + step.reportName);
         EXPECT_NE(report.find(Cp1251(Utf8(PinLine(GroupPin(entries[i].decoded->pin))))), std::string::npos)
             << "the file holds this licence's own report";
       }
       if (c.steps.back().as == L"tiny.x") {
-        EXPECT_EQ(Utf8(OverviewLineOf(entries.back(), false)),
-                  Utf8(L"   tiny.x - отчёт не сохранён: файл tiny_DECODE_INFO.txt уже занят отчётом другой "
-                       L"лицензии"))
+        EXPECT_TRUE(entries.back().decoded) << "read, only not saved";
+        EXPECT_EQ(
+            Utf8(OverviewLineOf(entries.back(), false)),
+            Utf8(L"   tiny.x - PIN-код 123-456-789-012-345, регистрационный номер 8100123456; декодирован, "
+                 L"отчёт не сохранён: файл tiny_DECODE_INFO.txt уже занят отчётом другой лицензии; повтор: "
+                 L"та же лицензия в файле " +
+                 licences + L"\\tiny.lic"))
             << "the overview says why";
       }
     }

@@ -5,6 +5,7 @@
 #include "TestHost.h"
 #include "TestSupport.h"
 #include "core/Error.h"
+#include "system/WriteBeside.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -35,6 +36,18 @@ TEST(ReportPane, AReportIsReplacedWholeOrNotAtAll) {
   EXPECT_EQ(ReadBytes(path), "the earlier report");
   EXPECT_EQ(FilesAt(folder.Path() + L"\\"), std::vector<std::wstring>{L"shop_DECODE_INFO.txt"})
       << "nothing is left beside it";
+
+  // Writable itself, but the write beside it fails: a writer in place would have replaced it.
+  MakeFolders(BesideName(path));
+  try {
+    pane.Save(path);
+    ADD_FAILURE() << "a report whose new text could not be written whole is not replaced";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(Utf8(e.Message()).rfind("Cannot create file \"" + Utf8(path) + "\". ", 0), 0u)
+        << Utf8(e.Message());
+  }
+  EXPECT_EQ(ReadBytes(path), "the earlier report");
+  RemoveTree(BesideName(path));
 
   try {
     pane.Save(folder / L"missing\\r.txt");
