@@ -15,7 +15,7 @@ ConfigDecision Refuse(Refusal why) {
 
 bool OthersLeftovers(const ConfigStates& s) {
   return s.list == UsersList::NotBelieved ||
-         (s.config == ConfigFile::Ours && s.configOwner == Owner::OtherUser);
+         (s.config == ConfigFile::Ours && s.configOwner == ConfigOwner::OtherUser);
 }
 
 // A backup is the user's file unless it is not the one a start recorded.
@@ -70,7 +70,7 @@ ConfigDecision LastClose(const ConfigStates& s) {
   decision.backup = BackupAside(s);
   const ConfigFile backup = UsersBackup(s);
   const bool usersBackup = backup == ConfigFile::Foreign || backup == ConfigFile::Blank;
-  if (Present(s.config) && s.configOwner == Owner::OtherUser) {
+  if (Present(s.config) && s.configOwner == ConfigOwner::OtherUser) {
     decision.setConfigAside = true;
     if (usersBackup) decision.config = ConfigStep::RestoreBackup;
     if (backup == ConfigFile::Ours) decision.backup = BackupStep::Delete;
@@ -95,7 +95,7 @@ ConfigDecision Close(const ConfigStates& s) {
     ConfigDecision decision;
     decision.list = ListStep::RemoveThis;
     const bool othersFile =
-        Present(s.config) && s.config != ConfigFile::Unknown && s.configOwner == Owner::OtherUser;
+        Present(s.config) && s.config != ConfigFile::Unknown && s.configOwner == ConfigOwner::OtherUser;
     const bool namesNoLiveOne = s.config == ConfigFile::Ours && s.named != NamedInstance::SameUser &&
                                 s.named != NamedInstance::OtherUser;
     decision.setConfigAside = othersFile;

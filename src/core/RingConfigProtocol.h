@@ -66,12 +66,12 @@ namespace orv {
 enum class ConfigFile { Absent, Unknown, Blank, Ours, Foreign };
 enum class NamedInstance { None, This, SameUser, OtherUser };
 enum class UsersList { Absent, Believed, NotBelieved };
-enum class Owner { Trusted, OtherUser };
+enum class ConfigOwner { Trusted, OtherUser };
 enum class BackupMatch { Unrecorded, Same, Changed };
 
 struct ConfigStates {
   ConfigFile config = ConfigFile::Absent;
-  Owner configOwner = Owner::Trusted;
+  ConfigOwner configOwner = ConfigOwner::Trusted;
   NamedInstance named = NamedInstance::None;  // only for config Ours
   ConfigFile backup = ConfigFile::Absent;
   BackupMatch backupMatch = BackupMatch::Unrecorded;

@@ -88,7 +88,7 @@ bool ObjectOwnerIs(HANDLE object, bool (*test)(PSID owner)) {
   return Passes(read, owner, descriptor, test);
 }
 
-std::optional<FileOwner> OwnerOf(HANDLE object, SE_OBJECT_TYPE type) {
+std::optional<FileOwner> OwnerOfObject(HANDLE object, SE_OBJECT_TYPE type) {
   PSID owner = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (GetSecurityInfo(object, type, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
@@ -109,7 +109,7 @@ std::optional<FileOwner> OwnerOfFile(const std::wstring& path) {
       CreateFileW(path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file) return std::nullopt;
-  return OwnerOf(file.Get());
+  return OwnerOfObject(file.Get());
 }
 
 std::wstring AccountName(const std::wstring& sid) {

@@ -29,7 +29,7 @@ struct FileOwner {
   std::wstring sid;
   bool trusted = false;
 };
-std::optional<FileOwner> OwnerOf(HANDLE object, SE_OBJECT_TYPE type = SE_FILE_OBJECT);
+std::optional<FileOwner> OwnerOfObject(HANDLE object, SE_OBJECT_TYPE type = SE_FILE_OBJECT);
 std::optional<FileOwner> OwnerOfFile(const std::wstring& path);
 
 // "DOMAIN\name" for a SID in text form; the text itself when the account has no name here.

@@ -20,6 +20,7 @@
 #include "system/Resources.h"
 #include "system/Win32Error.h"
 #include "system/WorkingFolderClaim.h"
+#include "system/WriteBeside.h"
 
 namespace orv {
 namespace {
@@ -82,9 +83,9 @@ struct ConfigFiles {
         config(folder + L"\\ring-commands.cfg"),
         backup(config + L".bak"),
         users(config + L".orvandel-users"),
-        freshPrefix(config + L".orvandel-new-"),
-        fresh(freshPrefix + std::to_wstring(GetCurrentProcessId())) {}
-  std::wstring parent, folder, config, backup, users, freshPrefix, fresh;
+        freshPrefix(config + L".orvandel-new-") {}
+  std::wstring parent, folder, config, backup, users;
+  std::wstring freshPrefix;  // what earlier versions wrote beside
 };
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -114,7 +115,7 @@ Read ReadBytes(const std::wstring& path) {
     return read;
   }
   read.present = true;
-  read.owner = OwnerOf(file.Get());
+  read.owner = OwnerOfObject(file.Get());
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(file.Get(), &info)) return read;
   if (read.owner) {
@@ -158,34 +159,20 @@ Seen Classify(const std::wstring& path, const std::wstring& stored) {
   return seen;
 }
 
-Owner OwnerOf(const Seen& seen) {
-  return seen.kind == ConfigFile::Absent || (seen.owner && seen.owner->trusted) ? Owner::Trusted
-                                                                                : Owner::OtherUser;
+ConfigOwner OwnerOf(const Seen& seen) {
+  return seen.kind == ConfigFile::Absent || (seen.owner && seen.owner->trusted) ? ConfigOwner::Trusted
+                                                                                : ConfigOwner::OtherUser;
 }
 
 std::wstring NameOfOwner(const std::optional<FileOwner>& owner) {
   return owner ? AccountName(owner->sid) : std::wstring(L"(не удалось узнать)");
 }
 
-// Written under a name of this process's own, flushed, and renamed over the file with
-// write-through: a kill or a power cut leaves the old content or the whole new one.
-void ReplaceWhole(const ConfigFiles& files, const std::wstring& path, const std::string& bytes) {
-  DeleteFileW(files.fresh.c_str());  // a killed process of the same id; a link goes itself
+// Written beside, flushed and renamed over the file: a kill or a power cut leaves the old
+// content or the whole new one. Ours alone, whatever the folder gives.
+void ReplaceWhole(const std::wstring& path, const std::string& bytes) {
   OurSecurity security = RingFileSecurity();
-  Handle file(CreateFileW(files.fresh.c_str(), GENERIC_WRITE, 0, security.Attributes(), CREATE_NEW,
-                          FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) RaiseCreateError(files.fresh, GetLastError());
-  DWORD written = 0;
-  const bool ok = WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                  written == bytes.size() && FlushFileBuffers(file.Get());
-  const DWORD error = GetLastError();
-  file.Close();
-  if (ok &&
-      MoveFileExW(files.fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return;
-  const DWORD failure = ok ? GetLastError() : error;
-  DeleteFileW(files.fresh.c_str());
-  RaiseCreateError(path, failure);
+  WriteFileBeside(path, bytes, security.Attributes());
 }
 
 std::wstring StoredTemplate() { return DecodeTextFile(ResourceData(L"CFG")); }
@@ -275,7 +262,7 @@ void WriteUsers(const ConfigFiles& files, const Users& users) {
   const std::wstring text = JoinLines(lines);
   std::string bytes = "\xFF\xFE";
   bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
-  ReplaceWhole(files, files.users, bytes);
+  ReplaceWhole(files.users, bytes);
 }
 
 std::wstring TabJoined(const std::wstring& text) {
@@ -299,7 +286,7 @@ std::wstring RingConfigFor(const Listed& entry, const std::wstring& stored) {
 }
 
 void WriteConfigFor(const ConfigFiles& files, const std::wstring& stored, const Listed& entry) {
-  ReplaceWhole(files, files.config, EncodeTextFile(RingConfigFor(entry, stored)));
+  ReplaceWhole(files.config, EncodeTextFile(RingConfigFor(entry, stored)));
 }
 
 // --- States, decision, steps ----------------------------------------------------------------
@@ -372,9 +359,9 @@ Machine ReadMachine(const ConfigFiles& files, const std::wstring& stored, const 
                      : holder == ClaimHolder::OtherUser ? NamedInstance::OtherUser
                                                         : NamedInstance::None;
   }
-  const auto& leftoverOwner = listed.state == UsersList::NotBelieved     ? listed.owner
-                              : m.states.configOwner == Owner::OtherUser ? m.config.owner
-                                                                         : folderOwner;
+  const auto& leftoverOwner = listed.state == UsersList::NotBelieved           ? listed.owner
+                              : m.states.configOwner == ConfigOwner::OtherUser ? m.config.owner
+                                                                               : folderOwner;
   m.othersOwner = NameOfOwner(leftoverOwner);
   return m;
 }
@@ -448,7 +435,8 @@ void DeleteOrRaise(const std::wstring& path) {
     throw Exception(L"Не удалось удалить файл " + path + L": " + SystemErrorMessage(GetLastError()));
 }
 
-// Temporary files of processes killed while writing; none is being written under the lock.
+// Temporary files of earlier versions' processes killed while writing; none is being written
+// under the lock. Ours of ended runs go with every write.
 void DeleteLeftoverFresh(const ConfigFiles& files) {
   for (const FolderEntry& entry : FindEntries(files.freshPrefix + L"*").entries)
     DeleteFileW((files.folder + L"\\" + entry.name).c_str());  // a link goes itself

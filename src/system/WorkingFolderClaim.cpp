@@ -27,7 +27,7 @@ constexpr const wchar_t* kClaimAccess = L"0x120001";  // READ_CONTROL | SYNCHRON
 // The name is another user's: their instance on a shared TEMP, or an object put there to
 // keep ours from starting. Either way the start cannot go on, and says whose it is.
 [[noreturn]] void RaiseTaken(const std::wstring& folder, const std::wstring& name, HANDLE object) {
-  const auto owner = object ? OwnerOf(object, SE_KERNEL_OBJECT) : std::nullopt;
+  const auto owner = object ? OwnerOfObject(object, SE_KERNEL_OBJECT) : std::nullopt;
   throw EInUseError(
       L"Рабочий каталог " + folder + L" занят: имя " + name +
       L", по которому копии программы узнают о нём, занято " +

@@ -34,7 +34,7 @@ ConfigStates Live(ConfigStates s) {
 }
 
 ConfigStates OwnedByOther(ConfigStates s) {
-  s.configOwner = Owner::OtherUser;
+  s.configOwner = ConfigOwner::OtherUser;
   return s;
 }
 
@@ -132,7 +132,7 @@ TEST(RingConfigProtocol, AStartEndsBeforeChangingAnythingForAnotherUserALinkOrAL
        With(usersFile, [](ConfigStates& s) { s.foldersOtherUser = true; }), Refused(Refusal::Untrusted)},
       {"a link is told before an elevated start's recovery", Start,
        With(States(F::Ours, F::Foreign),
-            [](ConfigStates& s) { s.configOwner = Owner::OtherUser, s.elevated = s.untrusted = true; }),
+            [](ConfigStates& s) { s.configOwner = ConfigOwner::OtherUser, s.elevated = s.untrusted = true; }),
        Refused(Refusal::Untrusted)},
       {"the lock was not had in time", Start, With(usersFile, [](ConfigStates& s) { s.lockTimedOut = true; }),
        Refused(Refusal::LockTimeout)},
@@ -226,7 +226,7 @@ TEST(RingConfigProtocol, OnlyATrustedHandChangesTheConfigurationDuringARun) {
 TEST(RingConfigProtocol, AnotherUsersLeftoversAreLeftToThemOrToAnAdministrator) {
   auto theirs = [](ConfigStates s) {
     s.list = UsersList::NotBelieved;
-    s.configOwner = Owner::OtherUser;
+    s.configOwner = ConfigOwner::OtherUser;
     s.foldersOtherUser = true;
     return s;
   };

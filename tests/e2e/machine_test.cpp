@@ -44,7 +44,8 @@ void Prepare(const Machine& machine, const Before& before) {
 
 // The configuration being written, under a name of the writing process's own.
 bool HasFresh(const Machine& machine) {
-  return !FindEntries(machine.RingConfig() + L".orvandel-new*").entries.empty();
+  return !FindEntries(machine.RingConfig() + L"*.orvandel-*.tmp").entries.empty() ||
+         !FindEntries(machine.RingConfig() + L".orvandel-new*").entries.empty();
 }
 
 // As it was: the user's file (which supersedes an older backup) or none, and nothing of ours.
