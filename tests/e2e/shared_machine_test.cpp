@@ -166,10 +166,11 @@ TEST(SharedMachine, FoldersStartUpMadeGoAtTheCloseAndOnesThatWereThereStay) {
   struct Case {
     const char* what;
     const wchar_t* before;  // below ALLUSERSPROFILE, or nothing
-    bool oneCLeft;
+    bool oneCLeft, oneCELeft = false;
   } cases[] = {
       {"neither 1C nor 1C\\1CE was there", nullptr, false},
       {"1C was there, 1C\\1CE was not", L"\\1C", true},
+      {"an empty 1C\\1CE was there", L"\\1C\\1CE", true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -181,7 +182,8 @@ TEST(SharedMachine, FoldersStartUpMadeGoAtTheCloseAndOnesThatWereThereStay) {
     EXPECT_TRUE(test::Exists(machine.RingConfig())) << "the file is installed";
     Close(window);
     EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
-    EXPECT_FALSE(test::Exists(machine.allUsers + L"\\1C\\1CE")) << "the folder made for the file is removed";
+    EXPECT_EQ(test::Exists(machine.allUsers + L"\\1C\\1CE"), c.oneCELeft)
+        << "the folder made for the file is removed, one that was there stays";
     EXPECT_EQ(test::Exists(machine.allUsers + L"\\1C"), c.oneCLeft) << "1C stays only when it was there";
   }
 }
