@@ -293,3 +293,26 @@ TEST(SharedMachine, ABackupPlantedDuringARunIsSetAsideNamedAndNeverRestored) {
   EXPECT_NE(output.find(rejected), std::wstring::npos) << "standard error names the new name";
   EXPECT_FALSE(test::Exists(machine.WorkingFolder()));
 }
+
+// Another instance holds the machine lock when the window closes: the window goes at once, the
+// close waits without one, and does its work once the lock is free.
+TEST(SharedMachine, ACloseThatFindsTheLockHeldWaitsWithoutAWindowAndThenRestores) {
+  PrepareDriver();
+  Machine machine;
+  machine.PutRingConfig(kUsers);
+  Program program(machine.Options());
+  const HWND window = WaitMainWindow(program);
+  ASSERT_NE(window, nullptr);
+  const HANDLE lock = CreateMutexW(nullptr, TRUE, L"Global\\Orvandel.RingConfig");
+  ASSERT_NE(lock, nullptr);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(window) || !IsWindowVisible(window); }))
+      << "the window goes while the close waits";
+  Sleep(3000);
+  EXPECT_FALSE(program.WaitExit(0ms).has_value()) << "the close waits for the lock";
+  EXPECT_NE(ContentOf(machine.RingConfig()), std::optional(kUsers)) << "nothing is done without the lock";
+  ReleaseMutex(lock);
+  CloseHandle(lock);
+  EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
+  ExpectUsersFileBack(machine);
+}
