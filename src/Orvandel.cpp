@@ -102,6 +102,8 @@ int Start() {
   } catch (...) {
     announce.NoWindow();
     if (deployed) RemoveTools(*deployed);  // the machine as it was before the box
+    for (const std::wstring& notice : CloseNotices())
+      MessageBoxW(nullptr, notice.c_str(), App().Title().c_str(), MB_OK | MB_ICONWARNING | MB_TASKMODAL);
     ShowStartupError(std::current_exception());
     return 1;
   }

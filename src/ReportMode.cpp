@@ -120,9 +120,14 @@ CleanUp& Pending() {
   return pending;
 }
 
+void TellCloseNotices() {
+  for (const std::wstring& notice : CloseNotices()) ParentConsole().ErrorLine(notice);
+}
+
 void CleanUpOnce() {
   const std::lock_guard lock(Pending().guard);
   if (const BaseLocations* at = std::exchange(Pending().at, nullptr)) RemoveTools(*at);
+  TellCloseNotices();
 }
 
 BOOL WINAPI OnConsoleEnd(DWORD) {
@@ -205,6 +210,7 @@ int ReportWithoutWindow(const StartRequest& request, bool anotherInstanceRuns) {
   } catch (...) {
     // DeployTools has undone what it did.
     console.ErrorLine(Described(std::current_exception()));
+    TellCloseNotices();
     return kNothingDone;
   }
   int code = kSomeFailed;

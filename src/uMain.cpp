@@ -111,20 +111,26 @@ void TfMain::ShowManual() {
 
 void TfMain::FormShow() { ShowManual(); }
 
-void TfMain::FormClose() { RemoveToolsOnce(); }
+void TfMain::FormClose() { RemoveToolsOnce(true); }
 
 // The process may be ended at any moment once this returns. A tool that runs now holds files
 // of the working folder: it goes first, and the decode under it ends cut short, saving nothing.
 void TfMain::OnEndSession(bool ending) {
   if (!ending) return;
   EndCommands();
-  RemoveToolsOnce();
+  RemoveToolsOnce(false);  // no box holds up the end of the session
 }
 
-void TfMain::RemoveToolsOnce() {
+// The window goes first: a close that waits for another instance holds no one up. What the
+// clean-up could not settle, or set aside, is said in boxes of their own.
+void TfMain::RemoveToolsOnce(bool tell) {
   if (toolsRemoved_) return;
   toolsRemoved_ = true;
+  ShowWindow(Handle(), SW_HIDE);
   RemoveTools(deployedAt_);
+  if (tell)
+    for (const std::wstring& notice : CloseNotices())
+      MessageBoxW(nullptr, notice.c_str(), App().Title().c_str(), MB_OK | MB_ICONWARNING | MB_TASKMODAL);
 }
 
 void TfMain::Button2Click() {

@@ -93,7 +93,7 @@ class TfMain : public Form, public LicenceHost {
   MemoPane pane_;  // Memo1's text, as the actions write it
   BaseLocations deployedAt_;
   // The close clean-up, once: at the close or when the session ends, whichever comes first.
-  void RemoveToolsOnce();
+  void RemoveToolsOnce(bool tell);
 
   bool toolsRemoved_ = false;
 };

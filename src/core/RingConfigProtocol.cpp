@@ -13,27 +13,47 @@ ConfigDecision Refuse(Refusal why) {
   return decision;
 }
 
+bool OthersLeftovers(const ConfigStates& s) {
+  return s.list == UsersList::NotBelieved ||
+         (s.config == ConfigFile::Ours && s.configOwner == ConfigOwner::OtherUser);
+}
+
+// A backup is the user's file unless it is not the one a start recorded.
+ConfigFile UsersBackup(const ConfigStates& s) {
+  return s.backupMatch == BackupMatch::Changed ? ConfigFile::Absent : s.backup;
+}
+
+// Whatever backup is not the user's goes aside, renamed: it is never moved over the config.
+BackupStep BackupAside(const ConfigStates& s) {
+  return Present(s.backup) && s.backupMatch == BackupMatch::Changed ? BackupStep::SetAside : BackupStep::Keep;
+}
+
 ConfigDecision Start(const ConfigStates& s) {
   if (s.lockTimedOut) return Refuse(Refusal::LockTimeout);
   if (s.untrusted) return Refuse(Refusal::Untrusted);
   if (s.otherUserLive || s.named == NamedInstance::OtherUser) return Refuse(Refusal::OtherUser);
-  if (s.config == ConfigFile::Unknown && Present(s.backup)) return Refuse(Refusal::Unsettled);
-  if (s.config == ConfigFile::Foreign && s.backup == ConfigFile::Unknown) return Refuse(Refusal::Unsettled);
+  const bool leftovers = OthersLeftovers(s);
+  if (leftovers && !s.elevated) return Refuse(Refusal::Leftovers);
+  if (s.foldersOtherUser && !leftovers) return Refuse(Refusal::Untrusted);
+  const ConfigFile backup = UsersBackup(s);
+  if (s.config == ConfigFile::Unknown && Present(backup)) return Refuse(Refusal::Unsettled);
+  if (s.config == ConfigFile::Foreign && backup == ConfigFile::Unknown) return Refuse(Refusal::Unsettled);
 
   ConfigDecision decision;
   decision.list = ListStep::AddThis;
   decision.config = ConfigStep::WriteOurs;
+  decision.backup = BackupAside(s);
   switch (s.config) {
     case ConfigFile::Foreign:
     case ConfigFile::Unknown:
       decision.config = ConfigStep::MoveToBackup;
       break;
     case ConfigFile::Blank:
-      if (!Present(s.backup)) decision.config = ConfigStep::MoveToBackup;
+      if (!Present(backup)) decision.config = ConfigStep::MoveToBackup;
       break;
     case ConfigFile::Ours:
     case ConfigFile::Absent:
-      if (s.backup == ConfigFile::Ours) decision.backup = BackupStep::Delete;
+      if (backup == ConfigFile::Ours) decision.backup = BackupStep::Delete;
       break;
   }
   return decision;
@@ -47,14 +67,23 @@ ConfigDecision LastClose(const ConfigStates& s) {
     return decision;
   }
   decision.removeMadeFolders = true;
-  if (s.config == ConfigFile::Foreign) {
-    if (Present(s.backup)) decision.backup = BackupStep::Delete;
+  decision.backup = BackupAside(s);
+  const ConfigFile backup = UsersBackup(s);
+  const bool usersBackup = backup == ConfigFile::Foreign || backup == ConfigFile::Blank;
+  if (Present(s.config) && s.configOwner == ConfigOwner::OtherUser) {
+    decision.setConfigAside = true;
+    if (usersBackup) decision.config = ConfigStep::RestoreBackup;
+    if (backup == ConfigFile::Ours) decision.backup = BackupStep::Delete;
     return decision;
   }
-  if (s.backup == ConfigFile::Foreign || s.backup == ConfigFile::Blank) {
+  if (s.config == ConfigFile::Foreign) {
+    if (Present(backup)) decision.backup = BackupStep::Delete;
+    return decision;
+  }
+  if (usersBackup) {
     decision.config = ConfigStep::RestoreBackup;
   } else {
-    if (s.backup == ConfigFile::Ours) decision.backup = BackupStep::Delete;
+    if (backup == ConfigFile::Ours) decision.backup = BackupStep::Delete;
     if (Present(s.config)) decision.config = ConfigStep::Delete;
   }
   return decision;
@@ -65,9 +94,12 @@ ConfigDecision Close(const ConfigStates& s) {
   if (s.sameUserLive) {
     ConfigDecision decision;
     decision.list = ListStep::RemoveThis;
+    const bool othersFile =
+        Present(s.config) && s.config != ConfigFile::Unknown && s.configOwner == ConfigOwner::OtherUser;
     const bool namesNoLiveOne = s.config == ConfigFile::Ours && s.named != NamedInstance::SameUser &&
                                 s.named != NamedInstance::OtherUser;
-    if (namesNoLiveOne || s.config == ConfigFile::Absent || s.config == ConfigFile::Blank)
+    decision.setConfigAside = othersFile;
+    if (othersFile || namesNoLiveOne || s.config == ConfigFile::Absent || s.config == ConfigFile::Blank)
       decision.config = ConfigStep::WriteForOther;
     return decision;
   }

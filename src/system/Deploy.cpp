@@ -129,9 +129,10 @@ void DeployTools(const BaseLocations& at, T7zProgressCallback progress, unsigned
 
 void RemoveTools(const BaseLocations& at) {
   const std::wstring temp = Current().claimedTemp.empty() ? ToolsTempFolder(at) : Current().claimedTemp;
-  RestoreRingConfig(at.allUsersFolder, temp);
-  DeleteTree(DeployWorkingFolder(at.tempFolder));
+  if (!RestoreRingConfig(at.allUsersFolder, temp)) DeleteTree(DeployWorkingFolder(at.tempFolder));
   Current().claim.reset();
 }
+
+std::vector<std::wstring> CloseNotices() { return TakeRingConfigNotices(); }
 
 }  // namespace orv

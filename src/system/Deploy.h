@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "system/SevenZip.h"
 
@@ -28,7 +29,13 @@ void DeployTools(const BaseLocations& at, T7zProgressCallback progress,
                  unsigned workers = MachineExtractionWorkers());
 
 // The close clean-up: restores the ring configuration file (or leaves it to the instances
-// still running), deletes the working folder with all it holds and gives up the claim. Reports nothing.
+// still running), deletes the working folder with all it holds and gives up the claim. Raises
+// nothing. While the ring configuration file may still name the tools, they stay; the user is
+// told so by CloseNotices.
 void RemoveTools(const BaseLocations& at);
+
+// What the user must be told after a clean-up or a failed start (a file of ring's set aside, a
+// close that could not finish): each a box of its own, or a line on standard error.
+std::vector<std::wstring> CloseNotices();
 
 }  // namespace orv

@@ -88,14 +88,75 @@ bool ObjectOwnerIs(HANDLE object, bool (*test)(PSID owner)) {
   return Passes(read, owner, descriptor, test);
 }
 
-OurSecurity::OurSecurity(const wchar_t* everyone) {
+std::optional<FileOwner> OwnerOfObject(HANDLE object, SE_OBJECT_TYPE type) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(object, type, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                      &descriptor) != ERROR_SUCCESS)
+    return std::nullopt;
+  std::optional<FileOwner> result;
+  wchar_t* text = nullptr;
+  if (owner && ConvertSidToStringSidW(owner, &text)) {
+    result = FileOwner{text, TrustedOwner(owner)};
+    LocalFree(text);
+  }
+  LocalFree(descriptor);
+  return result;
+}
+
+std::optional<FileOwner> OwnerOfFile(const std::wstring& path) {
+  const Handle file(
+      CreateFileW(path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file) return std::nullopt;
+  return OwnerOfObject(file.Get());
+}
+
+std::wstring AccountName(const std::wstring& sid) {
+  PSID binary = nullptr;
+  if (!ConvertStringSidToSidW(sid.c_str(), &binary)) return sid;
+  wchar_t name[256], domain[256];
+  DWORD nameSize = 256, domainSize = 256;
+  SID_NAME_USE use;
+  const bool named = LookupAccountSidW(nullptr, binary, name, &nameSize, domain, &domainSize, &use);
+  LocalFree(binary);
+  if (!named) return sid;
+  return domain[0] ? std::wstring(domain) + L"\\" + name : std::wstring(name);
+}
+
+bool ProcessIsElevated() {
+  unsigned char sid[SECURITY_MAX_SID_SIZE];
+  DWORD size = sizeof sid;
+  BOOL member = FALSE;
+  return CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, sid, &size) &&
+         CheckTokenMembership(nullptr, sid, &member) && member;
+}
+
+OurSecurity::OurSecurity(const wchar_t* access, const wchar_t* others, const wchar_t* inheritance) {
   const std::wstring& me = CurrentUserSid();
   if (me.empty()) return;
-  std::wstring sddl = L"O:" + me + L"D:P(A;;GA;;;" + me + L")(A;;GA;;;SY)(A;;GA;;;BA)";
-  if (everyone) sddl += L"(A;;" + std::wstring(everyone) + L";;;WD)";
+  const std::wstring flags = inheritance;
+  std::wstring sddl = L"O:" + me + L"D:P(A;" + flags + L";FA;;;" + me + L")(A;" + flags + L";FA;;;SY)(A;" +
+                      flags + L";FA;;;BA)";
+  if (access) sddl += L"(A;" + flags + L";" + std::wstring(access) + L";;;" + others + L")";
   if (ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor_,
                                                            nullptr))
     attributes_ = {sizeof attributes_, descriptor_, FALSE};
 }
+
+std::wstring OurSecurity::Sddl() const {
+  wchar_t* text = nullptr;
+  if (!descriptor_ || !ConvertSecurityDescriptorToStringSecurityDescriptorW(
+                          descriptor_, SDDL_REVISION_1,
+                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text, nullptr))
+    return {};
+  std::wstring sddl = text;
+  LocalFree(text);
+  return sddl;
+}
+
+OurSecurity RingFileSecurity() { return OurSecurity(L"FR"); }
+
+OurSecurity RingFolderSecurity() { return OurSecurity(L"0x1200a9", L"BU", L"OICI"); }
 
 }  // namespace orv

@@ -1,6 +1,9 @@
 #pragma once
 #include <windows.h>
 
+#include <accctrl.h>
+
+#include <optional>
 #include <string>
 
 namespace orv {
@@ -19,22 +22,50 @@ bool TrustedOwner(PSID owner);
 bool FileOwnerIs(const std::wstring& path, bool (*test)(PSID owner));
 bool ObjectOwnerIs(HANDLE object, bool (*test)(PSID owner));
 
+// The owner of an open object (opened with READ_CONTROL: a file or folder, or a kernel object),
+// or of a file by its path: its SID in text form and whether it is a trusted owner. Nothing
+// when it cannot be read.
+struct FileOwner {
+  std::wstring sid;
+  bool trusted = false;
+};
+std::optional<FileOwner> OwnerOfObject(HANDLE object, SE_OBJECT_TYPE type = SE_FILE_OBJECT);
+std::optional<FileOwner> OwnerOfFile(const std::wstring& path);
+
+// "DOMAIN\name" for a SID in text form; the text itself when the account has no name here.
+std::wstring AccountName(const std::wstring& sid);
+
+// Whether this process has the Administrators group enabled (elevated, or UAC off).
+bool ProcessIsElevated();
+
 // Our objects carry this user as owner and a protected DACL, which inherits nothing from the
 // folder: full control for this user, SYSTEM and Administrators, and what `everyone` says for
 // everyone else.
 class OurSecurity {
  public:
   // `everyone`: the access everyone else gets, as an SDDL right; nullptr for none at all.
-  explicit OurSecurity(const wchar_t* everyone);
+  explicit OurSecurity(const wchar_t* everyone) : OurSecurity(everyone, L"WD", L"") {}
+  // `others` get `access`; `inheritance` (an SDDL ACE flag such as "OICI", for a folder) goes
+  // on every entry, so that what is made inside gets them too.
+  OurSecurity(const wchar_t* access, const wchar_t* others, const wchar_t* inheritance);
   ~OurSecurity() { LocalFree(descriptor_); }
   OurSecurity(const OurSecurity&) = delete;
   OurSecurity& operator=(const OurSecurity&) = delete;
   // Nothing (the default security) when the descriptor could not be made.
   SECURITY_ATTRIBUTES* Attributes() { return descriptor_ ? &attributes_ : nullptr; }
+  // The descriptor as SDDL text, as the system writes it back; empty when there is none.
+  std::wstring Sddl() const;
 
  private:
   PSECURITY_DESCRIPTOR descriptor_ = nullptr;
   SECURITY_ATTRIBUTES attributes_{};
 };
+
+// Our files in ring's folder (the configuration, its temporary file, the users list): every
+// user's ring reads them, no one else changes, replaces or deletes them.
+OurSecurity RingFileSecurity();
+// 1C and 1C\1CE as start-up makes them: users list and traverse them and create nothing there;
+// what is made inside inherits the same.
+OurSecurity RingFolderSecurity();
 
 }  // namespace orv

@@ -4,16 +4,12 @@
 
 #include <cstdint>
 
+#include "core/Error.h"
 #include "core/Paths.h"
 #include "system/Ownership.h"
 
 namespace orv {
-namespace {
 
-constexpr const wchar_t* kClaimAccess = L"0x120001";  // READ_CONTROL | SYNCHRONIZE | query
-
-// A mutex name of the Global namespace for a folder: the same path in any case gives the same
-// name. Upper case by the system's table, as instances of every version of the program name it.
 std::wstring ClaimName(const std::wstring& folder) {
   std::wstring upper = folder;
   CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
@@ -24,17 +20,36 @@ std::wstring ClaimName(const std::wstring& folder) {
   return L"Global\\Orvandel.WorkingFolder." + std::wstring(hex);
 }
 
+namespace {
+
+constexpr const wchar_t* kClaimAccess = L"0x120001";  // READ_CONTROL | SYNCHRONIZE | query
+
+// The name is another user's: their instance on a shared TEMP, or an object put there to
+// keep ours from starting. Either way the start cannot go on, and says whose it is.
+[[noreturn]] void RaiseTaken(const std::wstring& folder, const std::wstring& name, HANDLE object) {
+  const auto owner = object ? OwnerOfObject(object, SE_KERNEL_OBJECT) : std::nullopt;
+  throw EInUseError(
+      L"Рабочий каталог " + folder + L" занят: имя " + name +
+      L", по которому копии программы узнают о нём, занято " +
+      (owner ? L"объектом пользователя " + AccountName(owner->sid)
+             : std::wstring(L"объектом другого пользователя")) +
+      L". Запустите программу, когда он её закроет, или обратитесь к администратору компьютера");
+}
+
 }  // namespace
 
 std::optional<WorkingFolderClaim> WorkingFolderClaim::Take(const std::wstring& folder) {
   OurSecurity security(kClaimAccess);
-  Handle claim(CreateMutexW(security.Attributes(), FALSE, ClaimName(folder).c_str()));
+  const std::wstring name = ClaimName(folder);
+  Handle claim(CreateMutexW(security.Attributes(), FALSE, name.c_str()));
   if (!claim) {
-    if (GetLastError() == ERROR_ACCESS_DENIED) return std::nullopt;
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_HANDLE) RaiseTaken(folder, name, nullptr);
     return WorkingFolderClaim(Handle());  // without the namespace, run unguarded
   }
-  if (GetLastError() == ERROR_ALREADY_EXISTS) return std::nullopt;
-  return WorkingFolderClaim(std::move(claim));
+  if (GetLastError() != ERROR_ALREADY_EXISTS) return WorkingFolderClaim(std::move(claim));
+  if (!ObjectOwnerIs(claim.Get(), IsCurrentUser)) RaiseTaken(folder, name, claim.Get());
+  return std::nullopt;  // this user's instance in another logon session
 }
 
 ClaimHolder HolderOfClaim(const std::wstring& tempFolder) {

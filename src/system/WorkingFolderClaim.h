@@ -12,14 +12,19 @@ namespace orv {
 // object goes.
 class WorkingFolderClaim {
  public:
-  // Nothing when a running instance holds the claim already. Without access to the Global
-  // namespace the run goes unguarded, with a claim that holds nothing.
+  // Nothing when a running instance of this user holds the claim already; raises EInUseError,
+  // naming the owner, when another user holds the name. Without access to the Global namespace
+  // the run goes unguarded, with a claim that holds nothing.
   static std::optional<WorkingFolderClaim> Take(const std::wstring& folder);
 
  private:
   explicit WorkingFolderClaim(Handle mutex) : mutex_(std::move(mutex)) {}
   Handle mutex_;
 };
+
+// The claim's mutex name in the Global namespace for a folder: the same path in any case gives
+// the same name. Upper case by the system's table, as instances of every version name it.
+std::wstring ClaimName(const std::wstring& folder);
 
 enum class ClaimHolder { None, ThisUser, OtherUser };
 

@@ -1,5 +1,6 @@
 // What a start and a close do with the shared configuration, its backup and the users list,
-// state by state. Rows for what Wine cannot show (other users, owners, links) are here only.
+// state by state. Rows for what Wine cannot show (other users, owners, links, elevation) are
+// here only. Rows whose states are the same carry all the cases they stand for in one label.
 #include <gtest/gtest.h>
 
 #include "core/RingConfigProtocol.h"
@@ -13,12 +14,27 @@ using N = NamedInstance;
 using C = ConfigStep;
 using B = BackupStep;
 using L = ListStep;
+using M = BackupMatch;
 
-ConfigStates States(F config, F backup, N named = N::None) {
+// A backup is the very one the list records unless a row says otherwise.
+ConfigStates States(F config, F backup, N named = N::None, M match = M::Same) {
   ConfigStates s;
   s.config = config;
   s.backup = backup;
   s.named = named;
+  s.backupMatch = match;
+  return s;
+}
+
+// Beside a live instance of this user, listed in a list of ours.
+ConfigStates Live(ConfigStates s) {
+  s.sameUserLive = true;
+  s.list = UsersList::Believed;
+  return s;
+}
+
+ConfigStates OwnedByOther(ConfigStates s) {
+  s.configOwner = ConfigOwner::OtherUser;
   return s;
 }
 
@@ -28,7 +44,15 @@ ConfigStates With(ConfigStates s, void (*change)(ConfigStates&)) {
 }
 
 ConfigDecision Goes(C config, B backup, L list, bool removeFolders = false) {
-  return ConfigDecision{Refusal::None, config, backup, list, removeFolders};
+  return {.config = config, .backup = backup, .list = list, .removeMadeFolders = removeFolders};
+}
+// The same with the config renamed aside first.
+ConfigDecision AsideThen(C config, B backup, L list, bool removeFolders = false) {
+  return {.config = config,
+          .backup = backup,
+          .setConfigAside = true,
+          .list = list,
+          .removeMadeFolders = removeFolders};
 }
 ConfigDecision Refused(Refusal why) { return ConfigDecision{why}; }
 const ConfigDecision kLeaveAll{};
@@ -41,7 +65,7 @@ struct Row {
 };
 
 const char* Name(Refusal r) {
-  const char* names[] = {"none", "lock time-out", "untrusted", "other user", "unsettled"};
+  const char* names[] = {"none", "lock time-out", "untrusted", "other user", "leftovers", "unsettled"};
   return names[static_cast<int>(r)];
 }
 
@@ -51,6 +75,7 @@ void Check(const Row& row) {
   EXPECT_EQ(Name(got.refusal), std::string(Name(row.expected.refusal)));
   EXPECT_EQ(static_cast<int>(got.config), static_cast<int>(row.expected.config)) << "config step";
   EXPECT_EQ(static_cast<int>(got.backup), static_cast<int>(row.expected.backup)) << "backup step";
+  EXPECT_EQ(got.setConfigAside, row.expected.setConfigAside) << "config set aside";
   EXPECT_EQ(static_cast<int>(got.list), static_cast<int>(row.expected.list)) << "list step";
   EXPECT_EQ(got.removeMadeFolders, row.expected.removeMadeFolders) << "folders start-up made";
 }
@@ -66,10 +91,9 @@ TEST(RingConfigProtocol, AStartNeverLosesTheUsersFile) {
       {"the user's file", Start, States(F::Foreign, F::Absent), Goes(C::MoveToBackup, B::Keep, L::AddThis)},
       {"the user's file supersedes an older backup", Start, States(F::Foreign, F::Foreign),
        Goes(C::MoveToBackup, B::Keep, L::AddThis)},
-      {"another build's leftover over the user's backup", Start, States(F::Ours, F::Foreign),
-       Goes(C::WriteOurs, B::Keep, L::AddThis)},
-      {"this build's file naming another TEMP, no instance there", Start,
-       States(F::Ours, F::Foreign, N::None), Goes(C::WriteOurs, B::Keep, L::AddThis)},
+      {"another build's leftover, or this build's file naming another TEMP with no instance there, "
+       "over the user's backup",
+       Start, States(F::Ours, F::Foreign), Goes(C::WriteOurs, B::Keep, L::AddThis)},
       {"an earlier version's template left by a kill", Start, States(F::Ours, F::Absent),
        Goes(C::WriteOurs, B::Keep, L::AddThis)},
       {"a foreign .bak of our shape is no backup", Start, States(F::Ours, F::Ours),
@@ -102,11 +126,14 @@ TEST(RingConfigProtocol, AStartEndsBeforeChangingAnythingForAnotherUserALinkOrAL
        Refused(Refusal::OtherUser)},
       {"the file names another user's live instance", Start, States(F::Ours, F::Foreign, N::OtherUser),
        Refused(Refusal::OtherUser)},
-      {"another user's list with no live instance is replaced", Start,
-       With(States(F::Ours, F::Foreign), [](ConfigStates& s) { s.list = UsersList::NotBelieved; }),
-       Goes(C::WriteOurs, B::Keep, L::AddThis)},
-      {"a link or a foreign owner on the way", Start,
-       With(usersFile, [](ConfigStates& s) { s.untrusted = true; }), Refused(Refusal::Untrusted)},
+      {"a link on the way", Start, With(usersFile, [](ConfigStates& s) { s.untrusted = true; }),
+       Refused(Refusal::Untrusted)},
+      {"1C or 1C\\1CE owned by another user, with nothing of theirs in it", Start,
+       With(usersFile, [](ConfigStates& s) { s.foldersOtherUser = true; }), Refused(Refusal::Untrusted)},
+      {"a link is told before an elevated start's recovery", Start,
+       With(States(F::Ours, F::Foreign),
+            [](ConfigStates& s) { s.configOwner = ConfigOwner::OtherUser, s.elevated = s.untrusted = true; }),
+       Refused(Refusal::Untrusted)},
       {"the lock was not had in time", Start, With(usersFile, [](ConfigStates& s) { s.lockTimedOut = true; }),
        Refused(Refusal::LockTimeout)},
       {"a time-out is told before anything else", Start,
@@ -124,6 +151,10 @@ TEST(RingConfigProtocol, TheLastCloseRestoresAndWhatCannotBeToldApartIsLeft) {
        Goes(C::Delete, B::Keep, L::Delete, true)},
       {"ours and a backup of our shape", Close, States(F::Ours, F::Ours, N::This),
        Goes(C::Delete, B::Delete, L::Delete, true)},
+      {"ours over the user's empty backup", Close, States(F::Ours, F::Blank, N::This),
+       Goes(C::RestoreBackup, B::Keep, L::Delete, true)},
+      {"neither file there: the list goes, and the folders made", Close, States(F::Absent, F::Absent),
+       Goes(C::Keep, B::Keep, L::Delete, true)},
       {"another build's file put meanwhile is ours", Close, States(F::Ours, F::Foreign, N::None),
        Goes(C::RestoreBackup, B::Keep, L::Delete, true)},
       {"zeros over the user's backup", Close, States(F::Blank, F::Foreign),
@@ -147,30 +178,102 @@ TEST(RingConfigProtocol, TheLastCloseRestoresAndWhatCannotBeToldApartIsLeft) {
   for (const Row& row : rows) Check(row);
 }
 
+TEST(RingConfigProtocol, OnlyATrustedHandChangesTheConfigurationDuringARun) {
+  const Row rows[] = {
+      {"the user's file at the start goes to the backup whatever its owner", Start,
+       OwnedByOther(States(F::Foreign, F::Absent)), Goes(C::MoveToBackup, B::Keep, L::AddThis)},
+      {"backup planted during the run, or the user's replaced by another file or owner", Close,
+       States(F::Ours, F::Foreign, N::This, M::Changed), Goes(C::Delete, B::SetAside, L::Delete, true)},
+      {"backup planted during the run, the file deleted meanwhile", Close,
+       States(F::Absent, F::Foreign, N::None, M::Changed), Goes(C::Keep, B::SetAside, L::Delete, true)},
+      {"an empty backup planted during the run", Close, States(F::Ours, F::Blank, N::This, M::Changed),
+       Goes(C::Delete, B::SetAside, L::Delete, true)},
+      {"a backup of our shape planted during the run", Close, States(F::Ours, F::Ours, N::This, M::Changed),
+       Goes(C::Delete, B::SetAside, L::Delete, true)},
+      {"an earlier version's list records no backup: taken for the user's, as before", Close,
+       States(F::Ours, F::Foreign, N::This, M::Unrecorded), Goes(C::RestoreBackup, B::Keep, L::Delete, true)},
+      {"configuration swapped by an untrusted owner", Close, OwnedByOther(States(F::Foreign, F::Foreign)),
+       AsideThen(C::RestoreBackup, B::Keep, L::Delete, true)},
+      {"swapped by an untrusted owner where there was no file", Close,
+       OwnedByOther(States(F::Foreign, F::Absent)), AsideThen(C::Keep, B::Keep, L::Delete, true)},
+      {"swapped by an untrusted owner for a file of our shape", Close,
+       OwnedByOther(States(F::Ours, F::Foreign, N::None)),
+       AsideThen(C::RestoreBackup, B::Keep, L::Delete, true)},
+      {"swapped by an untrusted owner for zeros, over a backup of our shape", Close,
+       OwnedByOther(States(F::Blank, F::Ours)), AsideThen(C::Keep, B::Delete, L::Delete, true)},
+      {"swapped by an untrusted owner, and a backup planted", Close,
+       OwnedByOther(States(F::Foreign, F::Foreign, N::None, M::Changed)),
+       AsideThen(C::Keep, B::SetAside, L::Delete, true)},
+      {"swapped by Administrators (or this user, SYSTEM, TrustedInstaller): it supersedes", Close,
+       States(F::Foreign, F::Foreign), Goes(C::Keep, B::Delete, L::Delete, true)},
+      {"swapped by Administrators, and a backup planted: set aside, not deleted", Close,
+       States(F::Foreign, F::Foreign, N::None, M::Changed), Goes(C::Keep, B::SetAside, L::Delete, true)},
+      {"swapped by an untrusted owner beside a live instance: written for that one", Close,
+       Live(OwnedByOther(States(F::Foreign, F::Foreign))),
+       AsideThen(C::WriteForOther, B::Keep, L::RemoveThis)},
+      {"an unreadable file another user owns is left, whoever owns it", Close,
+       OwnedByOther(States(F::Unknown, F::Foreign)), Goes(C::Keep, B::Keep, L::RemoveThis)},
+      {"a start finds a backup that is not the one recorded: set aside, the user's file moved", Start,
+       States(F::Foreign, F::Foreign, N::None, M::Changed), Goes(C::MoveToBackup, B::SetAside, L::AddThis)},
+      {"a start finds a backup that is not the one recorded over ours", Start,
+       States(F::Ours, F::Foreign, N::None, M::Changed), Goes(C::WriteOurs, B::SetAside, L::AddThis)},
+      {"unreadable over a backup that is not the recorded one: no longer unsettled", Start,
+       States(F::Unknown, F::Foreign, N::None, M::Changed), Goes(C::MoveToBackup, B::SetAside, L::AddThis)},
+  };
+  for (const Row& row : rows) Check(row);
+}
+
+TEST(RingConfigProtocol, AnotherUsersLeftoversAreLeftToThemOrToAnAdministrator) {
+  auto theirs = [](ConfigStates s) {
+    s.list = UsersList::NotBelieved;
+    s.configOwner = ConfigOwner::OtherUser;
+    s.foldersOtherUser = true;
+    return s;
+  };
+  auto elevated = [](ConfigStates s) {
+    s.elevated = true;
+    return s;
+  };
+  const ConfigStates killed = States(F::Ours, F::Foreign);  // what a killed instance left
+  const Row rows[] = {
+      {"another user's leftovers, plain start", Start, theirs(killed), Refused(Refusal::Leftovers)},
+      {"another user's list alone", Start,
+       With(killed, [](ConfigStates& s) { s.list = UsersList::NotBelieved; }), Refused(Refusal::Leftovers)},
+      {"a file of our shape another user owns, alone", Start, OwnedByOther(killed),
+       Refused(Refusal::Leftovers)},
+      {"the same, elevated: as a start of their owner would", Start, elevated(theirs(killed)),
+       Goes(C::WriteOurs, B::Keep, L::AddThis)},
+      {"elevated, their leftovers over no backup", Start, elevated(theirs(States(F::Ours, F::Absent))),
+       Goes(C::WriteOurs, B::Keep, L::AddThis)},
+      {"elevated, but their instance still runs", Start,
+       With(elevated(theirs(killed)), [](ConfigStates& s) { s.otherUserLive = true; }),
+       Refused(Refusal::OtherUser)},
+      {"elevated, and the file names their live instance", Start,
+       elevated(theirs(States(F::Ours, F::Foreign, N::OtherUser))), Refused(Refusal::OtherUser)},
+      {"elevated, with nothing of theirs: their folders are no leftovers", Start,
+       elevated(With(States(F::Foreign, F::Absent), [](ConfigStates& s) { s.foldersOtherUser = true; })),
+       Refused(Refusal::Untrusted)},
+  };
+  for (const Row& row : rows) Check(row);
+}
+
 // Two instances of one user, A and B, in each order: upper case starts, lower case closes.
 // Each row is one step, with the states that step finds.
 TEST(RingConfigProtocol, TwoInstancesOfOneUserShareTheFileInEveryOrder) {
-  auto live = [](ConfigStates s) {
-    s.sameUserLive = true;
-    s.list = UsersList::Believed;
-    return s;
-  };
   const Row rows[] = {
-      {"AB: B starts over A's file", Start, live(States(F::Ours, F::Foreign, N::SameUser)),
+      {"AB: B starts over A's file", Start, Live(States(F::Ours, F::Foreign, N::SameUser)),
        Goes(C::WriteOurs, B::Keep, L::AddThis)},
-      {"ABab: A closes, the file names B", Close, live(States(F::Ours, F::Foreign, N::SameUser)),
+      {"ABab: A closes, the file names B", Close, Live(States(F::Ours, F::Foreign, N::SameUser)),
        Goes(C::Keep, B::Keep, L::RemoveThis)},
-      {"ABba: B closes, the file names B: written for A", Close, live(States(F::Ours, F::Foreign, N::This)),
+      {"ABba: B closes, the file names B: written for A", Close, Live(States(F::Ours, F::Foreign, N::This)),
        Goes(C::WriteForOther, B::Keep, L::RemoveThis)},
-      {"ABab then b: B is last", Close, States(F::Ours, F::Foreign, N::This),
-       Goes(C::RestoreBackup, B::Keep, L::Delete, true)},
-      {"ABba then a: A is last, the file names A", Close, States(F::Ours, F::Foreign, N::This),
-       Goes(C::RestoreBackup, B::Keep, L::Delete, true)},
-      {"a close beside a live one finds the file deleted", Close, live(States(F::Absent, F::Foreign)),
+      {"ABab then b: B is last; ABba then a: A is last, the file names A", Close,
+       States(F::Ours, F::Foreign, N::This), Goes(C::RestoreBackup, B::Keep, L::Delete, true)},
+      {"a close beside a live one finds the file deleted", Close, Live(States(F::Absent, F::Foreign)),
        Goes(C::WriteForOther, B::Keep, L::RemoveThis)},
-      {"a close beside a live one finds the user's new file", Close, live(States(F::Foreign, F::Foreign)),
+      {"a close beside a live one finds the user's new file", Close, Live(States(F::Foreign, F::Foreign)),
        Goes(C::Keep, B::Keep, L::RemoveThis)},
-      {"a close beside a live one finds it unreadable", Close, live(States(F::Unknown, F::Foreign)),
+      {"a close beside a live one finds it unreadable", Close, Live(States(F::Unknown, F::Foreign)),
        Goes(C::Keep, B::Keep, L::RemoveThis)},
       {"AaBb: each alone: B starts after A closed", Start, States(F::Foreign, F::Absent),
        Goes(C::MoveToBackup, B::Keep, L::AddThis)},

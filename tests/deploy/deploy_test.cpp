@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 #include <sddl.h>
 
+#include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>  // needs windows.h first
+
 #include <optional>
 
 #include "DeploySupport.h"
@@ -412,5 +417,144 @@ TEST(RemoveTools, RemovesLinksInsideTheWorkingFolderNeverWhatTheyPointAt) {
   } else {
     EXPECT_FALSE(Exists(work)) << "the links go with the working folder";
     EXPECT_FALSE(fileLinked && Exists(fileLink));
+  }
+}
+
+// Wine keeps no security descriptor on this file system: it reports one made from the Unix
+// mode, so the files' and folders' read back cannot equal what we set, and the descriptor
+// handed to the create call is checked instead. Kernel objects keep theirs: the claim's is read
+// back as set.
+TEST(DeployTools, WhatWeMakeForRingAndTheClaimCarryOurProtectedDacl) {
+  ScratchMachine machine;
+  const std::wstring me = CurrentUserSid();
+  ASSERT_FALSE(me.empty());
+  auto ours = [&](const wchar_t* inherit, const wchar_t* others) {
+    return L"O:" + me + L"D:P(A;" + inherit + L";FA;;;" + me + L")(A;" + inherit + L";FA;;;SY)(A;" + inherit +
+           L";FA;;;BA)" + others;
+  };
+  const std::wstring file = ours(L"", L"(A;;FR;;;WD)");
+  const std::wstring folder = ours(L"OICI", L"(A;OICI;0x1200a9;;;BU)");
+  EXPECT_EQ(Utf8(RingFileSecurity().Sddl()), Utf8(file)) << "everyone reads, no one else changes";
+  EXPECT_EQ(Utf8(RingFolderSecurity().Sddl()), Utf8(folder)) << "users read and traverse, create nothing";
+  EXPECT_EQ(Utf8(OurSecurity(nullptr).Sddl()), Utf8(ours(L"", L""))) << "no entry for everyone at all";
+
+  auto readBack = [](HANDLE object, SE_OBJECT_TYPE type) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const SECURITY_INFORMATION what = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    std::wstring sddl;
+    wchar_t* text = nullptr;
+    if (GetSecurityInfo(object, type, what, nullptr, nullptr, nullptr, nullptr, &descriptor) ==
+            ERROR_SUCCESS &&
+        ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, what, &text,
+                                                             nullptr))
+      sddl = text;
+    LocalFree(text);
+    LocalFree(descriptor);
+    return sddl;
+  };
+  const BaseLocations at = Deploy();
+  const struct {
+    std::wstring path;
+    const std::wstring& expected;
+  } made[] = {
+      {machine.allUsers + L"\\1C", folder},
+      {machine.allUsers + L"\\1C\\1CE", folder},
+      {machine.RingConfig(), file},
+      {machine.RingConfig() + L".orvandel-users", file},
+  };
+  for (const auto& m : made) {
+    SCOPED_TRACE(Utf8(m.path));
+    const HANDLE object = CreateFileW(m.path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(object, INVALID_HANDLE_VALUE);
+    const std::wstring got = readBack(object, SE_FILE_OBJECT);
+    CloseHandle(object);
+    if (UnderWine())
+      EXPECT_NE(Utf8(got), Utf8(m.expected)) << "Wine difference: the day Wine keeps the descriptor, compare";
+    else
+      EXPECT_EQ(Utf8(got), Utf8(m.expected));
+  }
+  const std::wstring work = machine.root / L"Claimed\\tmp-1voro";
+  {
+    const auto taken = WorkingFolderClaim::Take(work);
+    ASSERT_TRUE(taken);
+    const HANDLE claim = OpenMutexW(READ_CONTROL, FALSE, ClaimName(work).c_str());
+    ASSERT_NE(claim, nullptr);
+    EXPECT_EQ(Utf8(readBack(claim, SE_KERNEL_OBJECT)), Utf8(ours(L"", L"(A;;0x120001;;;WD)")))
+        << "everyone may see whose it is and wait on it, nothing more";
+    CloseHandle(claim);
+  }
+  RemoveTools(at);
+}
+
+// The configuration held open without delete sharing (a scanner): the backup cannot be moved
+// back. The list and the tools the file names stay, the close says so, and the next close
+// finishes it.
+TEST(RemoveTools, ACloseThatCannotPutTheUsersFileBackKeepsWhatTheNextCloseNeedsAndSaysSo) {
+  const std::string user = "user's own\r\n";
+  ScratchMachine machine;
+  MakeFolders(machine.allUsers + L"\\1C\\1CE");
+  WriteBytes(machine.RingConfig(), user);
+  const std::wstring work = machine.temp + L"\\tmp-1voro";
+  const std::wstring list = machine.RingConfig() + L".orvandel-users";
+  const BaseLocations at = Deploy();
+  const std::string ours = ReadBytes(machine.RingConfig());
+  CloseNotices();
+  const HANDLE held = CreateFileW(machine.RingConfig().c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  RemoveTools(at);
+  const std::vector<std::wstring> said = CloseNotices();
+  CloseHandle(held);
+  EXPECT_EQ(ReadBytes(machine.RingConfig()), ours) << "the file still names the tools";
+  EXPECT_EQ(ReadBytes(machine.RingBackup()), user) << "the user's file is kept";
+  EXPECT_TRUE(Exists(list)) << "the list is kept for the next close";
+  EXPECT_TRUE(Exists(work + L"\\license-tools")) << "the tools the file names stay";
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find(machine.RingConfig()), std::wstring::npos) << Utf8(said[0]);
+  EXPECT_NE(said[0].find(work), std::wstring::npos) << "it names the tools kept";
+
+  RemoveTools(at);  // the next close
+  EXPECT_EQ(ReadBytes(machine.RingConfig()), user) << "the user's file is back";
+  EXPECT_FALSE(Exists(machine.RingBackup()));
+  EXPECT_FALSE(Exists(list));
+  EXPECT_FALSE(Exists(work));
+  EXPECT_TRUE(CloseNotices().empty());
+}
+
+// Another user's instance on a shared TEMP, or an object someone put under the claim's name:
+// the start refuses, says whose it is, and touches nothing.
+TEST(DeployTools, AClaimNameAnotherUserHoldsEndsTheStartSayingWhose) {
+  const std::wstring stranger = L"S-1-5-21-1111-2222-3333-4444";
+  struct Case {
+    const char* label;
+    bool mutex;  // otherwise an event of that name
+    const wchar_t* said;
+  } cases[] = {
+      {"a mutex another user owns", true, L"S-1-5-21-1111-2222-3333-4444"},
+      {"an object of another kind", false, L"другого пользователя"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchMachine machine;
+    const std::wstring work = machine.temp + L"\\tmp-1voro";
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        (L"O:" + stranger + L"D:(A;;GA;;;WD)").c_str(), SDDL_REVISION_1, &descriptor, nullptr));
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    const HANDLE squatter = c.mutex ? CreateMutexW(&attributes, FALSE, ClaimName(work).c_str())
+                                    : CreateEventW(&attributes, FALSE, FALSE, ClaimName(work).c_str());
+    LocalFree(descriptor);
+    ASSERT_NE(squatter, nullptr);
+    try {
+      Deploy();
+      ADD_FAILURE() << "start-up must be refused";
+    } catch (const EInUseError& e) {
+      EXPECT_NE(e.Message().find(c.said), std::wstring::npos) << Utf8(e.Message());
+      EXPECT_NE(e.Message().find(work), std::wstring::npos) << Utf8(e.Message());
+    }
+    CloseHandle(squatter);
+    EXPECT_FALSE(Exists(machine.RingConfig())) << "nothing is touched";
+    EXPECT_FALSE(Exists(work));
   }
 }

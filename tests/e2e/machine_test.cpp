@@ -44,7 +44,8 @@ void Prepare(const Machine& machine, const Before& before) {
 
 // The configuration being written, under a name of the writing process's own.
 bool HasFresh(const Machine& machine) {
-  return !FindEntries(machine.RingConfig() + L".orvandel-new*").entries.empty();
+  return !FindEntries(machine.RingConfig() + L"*.orvandel-*.tmp").entries.empty() ||
+         !FindEntries(machine.RingConfig() + L".orvandel-new*").entries.empty();
 }
 
 // As it was: the user's file (which supersedes an older backup) or none, and nothing of ours.
@@ -233,6 +234,40 @@ TEST(TheMachine, InstancesInOtherLogonSessionsShareTheConfigurationInEveryOrder)
       EXPECT_FALSE(test::Exists(b.WorkingFolder()));
     }
   }
+}
+
+// A runs another build, of a version that listed only its folder: B's close writes A's own file
+// back, with A's jar, not B's.
+TEST(TheMachine, AClosePutsBackTheFileOfAnotherBuildsInstanceAsThatInstanceWroteIt) {
+  PrepareDriver();
+  Machine a, b;
+  Prepare(a, kBefore[1]);
+  Instance instances[] = {{a, a}, {a, b}};
+  ASSERT_TRUE(instances[0].Start());
+  const std::string othersFile =
+      "# ring-commands.cfg\r\n\r\nlicense:\r\n-   file: " + Utf8(instances[0].LicenseTools()) +
+      "com._1c.license.activator.ring-0.14.1-2.jar\r\n    arch: x86\r\n"
+      "    version: 0.14.1\r\n";
+  test::WriteBytes(a.RingConfig(), othersFile);
+  // The users list as that version writes it: the folders made, then the folders listed.
+  const std::wstring list = a.RingConfig() + L".orvandel-users";
+  const std::string listed = test::ReadBytes(list);
+  std::wstring text(reinterpret_cast<const wchar_t*>(listed.data() + 2), (listed.size() - 2) / 2);
+  std::wstring earlier;
+  for (size_t from = 0, end; from < text.size(); from = end + 2) {
+    end = std::min(text.find(L"\r\n", from), text.size());
+    const std::wstring line = text.substr(from, end - from);
+    if (!line.starts_with(L"<ring>") && !line.starts_with(L"<backup>")) earlier += line + L"\r\n";
+  }
+  test::WriteBytes(list, "\xFF\xFE" + std::string(reinterpret_cast<const char*>(earlier.data()),
+                                                  earlier.size() * sizeof(wchar_t)));
+  ASSERT_TRUE(instances[1].Start());
+  EXPECT_NE(ContentOf(a.RingConfig()), std::optional(othersFile)) << "B's file while B runs";
+  instances[1].CloseIt();
+  EXPECT_EQ(ContentOf(a.RingConfig()), std::optional(othersFile)) << "A's own file, byte for byte";
+  instances[0].CloseIt();
+  ExpectAsItWas(a, kBefore[1]);
+  EXPECT_FALSE(test::Exists(b.WorkingFolder()));
 }
 
 TEST(TheMachine, AWorkingFolderLeftBehindIsEmptiedAndOneInUseIsLeftAlone) {

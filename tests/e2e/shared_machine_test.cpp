@@ -7,6 +7,7 @@
 
 #include "E2eSupport.h"
 #include "Wine.h"
+#include "system/Encoding.h"
 
 using namespace orv;
 using namespace orv::e2e;
@@ -115,14 +116,19 @@ TEST(SharedMachine, WhatAKilledRunLeftOverTheUsersBackupIsNeverTakenForTheUsersF
   }
 }
 
+// The close cannot tell what the file is: it leaves it, its backup and the users list for the
+// next close, keeps the tools the file may name, and says so.
 TEST(SharedMachine, AFileUnreadableAtTheCloseIsLeftForTheNextCloseWhichPutsTheUsersBack) {
   PrepareDriver();
   Machine machine;
   machine.PutRingConfig(kUsers);
+  std::string running;  // the file as the program runs with it
   {
     Program program(machine.Options());
     const HWND window = WaitMainWindow(program);
     ASSERT_NE(window, nullptr);
+    running = test::ReadBytes(machine.RingConfig());
+    ASSERT_NE(running.find(Utf8(machine.WorkingFolder())), std::string::npos) << "the file names this run";
     StartOptions hold;
     hold.exe = test::HelperExe(L"hold_file");
     hold.arguments = L"\"" + machine.RingConfig() + L"\" 120000";
@@ -135,11 +141,22 @@ TEST(SharedMachine, AFileUnreadableAtTheCloseIsLeftForTheNextCloseWhichPutsTheUs
         << "the helper holds the file";
     ASSERT_TRUE(HeldUnshared(machine.RingConfig()));
     Close(window);
-    EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0)) << "the close reports nothing";
+    const HWND box = WaitDialog(program.Pid(), L"Orvandel");
+    ASSERT_NE(box, nullptr) << "the close says it could not finish";
+    EXPECT_NE(MessageText(box).find(machine.RingConfig()), std::wstring::npos) << Utf8(MessageText(box));
+    EXPECT_NE(MessageText(box).find(L"оставлены"), std::wstring::npos) << Utf8(MessageText(box));
     EXPECT_EQ(ContentOf(machine.RingConfig() + L".bak"), std::optional(kUsers))
         << "an unreadable file is not taken for the user's: the backup stays";
+    EXPECT_TRUE(test::Exists(machine.RingConfig() + L".orvandel-users"))
+        << "the list stays for the next close";
+    EXPECT_TRUE(test::Exists(machine.WorkingFolder() + L"\\license-tools"))
+        << "the tools the file names stay";
+    PressOk(box);
+    EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0)) << "the close ends normally";
   }  // the helper ends here
   ASSERT_FALSE(HeldUnshared(machine.RingConfig()));
+  EXPECT_EQ(ContentOf(machine.RingConfig()), std::optional(running))
+      << "the file is as the program ran with it";
   StartAndClose(machine);
   ExpectUsersFileBack(machine);
 }
@@ -149,10 +166,11 @@ TEST(SharedMachine, FoldersStartUpMadeGoAtTheCloseAndOnesThatWereThereStay) {
   struct Case {
     const char* what;
     const wchar_t* before;  // below ALLUSERSPROFILE, or nothing
-    bool oneCLeft;
+    bool oneCLeft, oneCELeft = false;
   } cases[] = {
       {"neither 1C nor 1C\\1CE was there", nullptr, false},
       {"1C was there, 1C\\1CE was not", L"\\1C", true},
+      {"an empty 1C\\1CE was there", L"\\1C\\1CE", true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -164,7 +182,8 @@ TEST(SharedMachine, FoldersStartUpMadeGoAtTheCloseAndOnesThatWereThereStay) {
     EXPECT_TRUE(test::Exists(machine.RingConfig())) << "the file is installed";
     Close(window);
     EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
-    EXPECT_FALSE(test::Exists(machine.allUsers + L"\\1C\\1CE")) << "the folder made for the file is removed";
+    EXPECT_EQ(test::Exists(machine.allUsers + L"\\1C\\1CE"), c.oneCELeft)
+        << "the folder made for the file is removed, one that was there stays";
     EXPECT_EQ(test::Exists(machine.allUsers + L"\\1C"), c.oneCLeft) << "1C stays only when it was there";
   }
 }
@@ -234,4 +253,66 @@ TEST(SharedMachine, AStartUpThatFailsAfterDeploymentRestoresTheMachineBeforeTheE
   ExpectUsersFileBack(machine);
   PressOk(box);
   EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(1));
+}
+
+// With no configuration at the start, the usual machine without the vendor's tools, 1C\1CE may
+// be a folder where anyone creates files. A backup that appears meanwhile is not the user's:
+// it is kept aside under a name ring never reads, and said. Wine cannot give a file another
+// owner (it keeps no descriptor on this file system and reports this user for every file), so
+// a configuration swapped by another owner is covered by the decision's table.
+TEST(SharedMachine, ABackupPlantedDuringARunIsSetAsideNamedAndNeverRestored) {
+  PrepareDriver();
+  Machine machine;
+  test::MakeFolders(machine.allUsers + L"\\1C\\1CE");  // the vendor's folder, there before
+  const std::wstring shop = machine.AddLicence(L"shop.lic");
+  StartOptions options = machine.Options();
+  options.arguments = L"/report \"" + shop + L"\"";
+  options.outputFile = machine.root / L"output.txt";
+  options.environment.push_back({L"ORVANDEL_STANDIN_DELAY_MS", L"3000"});
+  Program program(options);
+  ASSERT_TRUE(WaitUntil([&] { return test::Exists(machine.RingConfig()); }, 60s))
+      << "the run installs its file";
+  const std::wstring backup = machine.RingConfig() + L".bak";
+  const std::string planted = "# another user's\r\nlicense:\r\n-   file: C:\\Users\\Public\\x.jar\r\n";
+  test::WriteBytes(backup, planted);
+  const Ending ending = WaitEnding(program, L"#32770", 60s);
+  EXPECT_EQ(ending.code, std::optional<DWORD>(0)) << "the licence is decoded";
+  EXPECT_FALSE(ending.showedAWindow) << "said on standard error, never in a box";
+  EXPECT_FALSE(test::Exists(machine.RingConfig())) << "there was none: there is none";
+  EXPECT_FALSE(test::Exists(backup));
+  std::vector<std::wstring> aside;
+  for (const auto& [name, bytes] : test::FilesUnder(machine.allUsers + L"\\1C\\1CE")) {
+    EXPECT_TRUE(name.starts_with(L"ring-commands.cfg.orvandel-rejected-")) << Utf8(name);
+    EXPECT_EQ(bytes, planted) << "the planted file is renamed, never deleted";
+    aside.push_back(name);
+  }
+  ASSERT_EQ(aside.size(), 1u) << "nothing else is left";
+  const std::wstring rejected = machine.allUsers + L"\\1C\\1CE\\" + aside[0];
+  const std::wstring output = AnsiToWide(test::ReadBytes(options.outputFile));
+  EXPECT_NE(output.find(backup), std::wstring::npos) << Utf8(output);
+  EXPECT_NE(output.find(rejected), std::wstring::npos) << "standard error names the new name";
+  EXPECT_FALSE(test::Exists(machine.WorkingFolder()));
+}
+
+// Another instance holds the machine lock when the window closes: the window goes at once, the
+// close waits without one, and does its work once the lock is free.
+TEST(SharedMachine, ACloseThatFindsTheLockHeldWaitsWithoutAWindowAndThenRestores) {
+  PrepareDriver();
+  Machine machine;
+  machine.PutRingConfig(kUsers);
+  Program program(machine.Options());
+  const HWND window = WaitMainWindow(program);
+  ASSERT_NE(window, nullptr);
+  const HANDLE lock = CreateMutexW(nullptr, TRUE, L"Global\\Orvandel.RingConfig");
+  ASSERT_NE(lock, nullptr);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(window) || !IsWindowVisible(window); }))
+      << "the window goes while the close waits";
+  Sleep(3000);
+  EXPECT_FALSE(program.WaitExit(0ms).has_value()) << "the close waits for the lock";
+  EXPECT_NE(ContentOf(machine.RingConfig()), std::optional(kUsers)) << "nothing is done without the lock";
+  ReleaseMutex(lock);
+  CloseHandle(lock);
+  EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
+  ExpectUsersFileBack(machine);
 }
