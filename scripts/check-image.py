@@ -122,6 +122,8 @@ def problems(shipped_path, other_path):
             mine, its = ours[key], theirs[key]
             if b'processorArchitecture="x86"' not in mine:
                 yield 'the manifest does not say processorArchitecture="x86"'
+            if b'processorArchitecture="amd64"' not in its:
+                yield 'the 64-bit manifest does not say processorArchitecture="amd64"'
             if mine != its.replace(b'processorArchitecture="amd64"', b'processorArchitecture="x86"'):
                 yield "the manifest differs from the 64-bit one by more than its architecture"
     imports, other_imports = shipped.imports(), other.imports()

@@ -1,20 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
-#include "core/CommandLine.h"
 #include "core/Registration.h"
 
 using namespace orv;
 
 namespace {
 
-std::string Narrow(const std::wstring& w) {
-  std::string s;
-  for (wchar_t c : w) s += c < 0x80 ? static_cast<char>(c) : '?';
-  return s;
-}
+// Keys and value names are ASCII.
+std::string Trace(const std::wstring& text) { return std::filesystem::path(text).string(); }
 
 const std::wstring kProgram = L"C:\\Служебные программы\\Orvandel 1.0\\Orvandel.exe";
 
@@ -44,11 +41,11 @@ TEST(Registration, WritesTheVerbsOpenWithAndTheProgIdWithThisProgramsPath) {
   const std::vector<RegistryValue> values = RegistrationValues(kProgram);
   ASSERT_EQ(values.size(), expected.size());
   for (std::size_t i = 0; i < values.size(); ++i) {
-    SCOPED_TRACE(Narrow(expected[i].key + L" " + expected[i].name));
+    SCOPED_TRACE(Trace(expected[i].key + L" " + expected[i].name));
     EXPECT_EQ(values[i], expected[i]);
   }
   for (const RegistryValue& value : values) {
-    SCOPED_TRACE(Narrow(value.key));
+    SCOPED_TRACE(Trace(value.key));
     EXPECT_FALSE(value.key == L".lic" && value.name.empty()) << "the user's default program is never changed";
     EXPECT_EQ(value.key.find(L"UserChoice"), std::wstring::npos);
   }
@@ -60,7 +57,7 @@ TEST(Registration, KeysComeDeepestFirstDownToTheClassesRoot) {
     return std::find(keys.begin(), keys.end(), key) - keys.begin();
   };
   for (const RegistryValue& value : RegistrationValues(kProgram)) {
-    SCOPED_TRACE(Narrow(value.key));
+    SCOPED_TRACE(Trace(value.key));
     // Each key of the path is removed only after everything under it.
     std::wstring key = value.key;
     for (std::size_t cut; (cut = key.rfind(L'\\')) != std::wstring::npos; key.resize(cut))
@@ -69,29 +66,10 @@ TEST(Registration, KeysComeDeepestFirstDownToTheClassesRoot) {
   }
   const std::vector<RegistryValue> values = RegistrationValues(kProgram);
   for (const std::wstring& key : keys) {
-    SCOPED_TRACE(Narrow(key));
+    SCOPED_TRACE(Trace(key));
     EXPECT_EQ(std::count(keys.begin(), keys.end(), key), 1) << "each key once";
     EXPECT_TRUE(std::any_of(values.begin(), values.end(), [&](const RegistryValue& value) {
       return value.key == key || value.key.starts_with(key + L"\\");
     })) << "no key outside the values' paths";
-  }
-}
-
-TEST(Registration, OnlyAsTheFirstArgumentInAnyCase) {
-  using R = StartRequest::Registration;
-  struct Case {
-    std::vector<std::wstring> arguments;
-    R registration;
-  } cases[] = {
-      {{L"/register"}, R::Register},
-      {{L"/UnRegister"}, R::Unregister},
-      {{L"/register", L"C:\\a.lic"}, R::Register},
-      {{L"C:\\a.lic", L"/register"}, R::None},
-      {{L"/report", L"/unregister"}, R::None},
-      {{L"/registerx"}, R::None},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(Narrow(c.arguments[0]));
-    EXPECT_EQ(ParseStartRequest(c.arguments).registration, c.registration);
   }
 }

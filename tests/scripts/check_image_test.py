@@ -30,11 +30,15 @@ class CheckImage(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.folder)
 
-    def check(self, image):
-        path = os.path.join(self.folder, "Orvandel.exe")
+    def check(self, image, other=None):
+        path, other_path = os.path.join(self.folder, "Orvandel.exe"), WIN64
         with open(path, "wb") as f:
             f.write(image)
-        r = subprocess.run([sys.executable, SCRIPT, path, WIN64], capture_output=True, text=True)
+        if other is not None:
+            other_path = os.path.join(self.folder, "Orvandel64.exe")
+            with open(other_path, "wb") as f:
+                f.write(other)
+        r = subprocess.run([sys.executable, SCRIPT, path, other_path], capture_output=True, text=True)
         return r.returncode, r.stdout
 
     def patched(self, old, new, section=None):
@@ -71,6 +75,11 @@ class CheckImage(unittest.TestCase):
                 code, out = self.check(image)
                 self.assertEqual(code, 1)
                 self.assertIn(problem, out)
+        with open(WIN64, "rb") as f:
+            other = f.read().replace(b'processorArchitecture="amd64"', b'processorArchitecture="x86"')
+        code, out = self.check(self.image, other)
+        self.assertEqual(code, 1)
+        self.assertIn('the 64-bit manifest does not say processorArchitecture="amd64"', out)
 
 
 if __name__ == "__main__":
