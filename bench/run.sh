@@ -11,7 +11,7 @@ workers=${3:-${ORVANDEL_BENCH_WORKERS:-0}}
 root=$(cd "$(dirname "$0")/.." && pwd)
 flavour=$(bash "$root/scripts/flavour.sh")
 arch=$([ "$flavour" = win64 ] && echo x86_64 || echo i686)
-sevenzip=${ORVANDEL_CACHE:-/var/cache/orvandel}/current/$arch/7zz.exe
+sevenzip=${ORVANDEL_CACHE:-/var/cache/orvandel}/built/$arch/7zz.exe
 echo "bench: the $flavour flavour"
 
 cmake --build "$build/$flavour" --target deploy_bench batch_bench -j2

@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""Checks a release zip: check-dist.py Orvandel-<version>.zip
+"""Checks a release zip: check-dist.py Orvandel-<version>.zip [--against OTHER.zip]
 
 Everything a release must hold is there under one top folder, every name shows the same in
 Windows 7's Explorer on a Russian Windows as in unzippers that read Unicode names, the program is
-the 32-bit one and carries no placeholder build setting, and every file matches its SHA-256 sum. Prints what is
-wrong and exits with 1, or prints nothing and exits with 0."""
+the 32-bit one and carries no placeholder build setting, every file matches its SHA-256 sum, and
+a release packed untested says so at the top of its guide. Prints what is wrong and exits with
+1, or exits with 0, printing one warning line for an untested release.
+
+--against: the zip must be OTHER's bytes exactly (a second build of the same commit made
+elsewhere); when it is not, the first differing file and the offset in it are named."""
 import fnmatch
 import hashlib
 import importlib.util
@@ -22,7 +26,10 @@ _spec.loader.exec_module(pe_machine)
 REQUIRED = ["Orvandel.exe", "ПРОЧТИ.txt", "SHA256SUMS", "THIRD-PARTY/7-Zip/License.txt",
             "THIRD-PARTY/7-Zip/copying.txt", "THIRD-PARTY/7-Zip/copyright", "THIRD-PARTY/7-Zip/README.txt",
             "THIRD-PARTY/7-Zip/source/7zip_*.dsc", "THIRD-PARTY/7-Zip/source/7zip_*.orig.tar.*",
-            "THIRD-PARTY/7-Zip/source/7zip_*.debian.tar.*"]
+            "THIRD-PARTY/7-Zip/source/7zip_*.debian.tar.*", "BUILD.txt"]
+GUIDE = "ПРОЧТИ.txt"
+UNTESTED = "tested: no"
+WARNING = "ВНИМАНИЕ: эта 32-разрядная сборка Orvandel.exe не проверена тестами"
 # The build settings' placeholders, as the program holds them: UTF-16 in the code, Windows-1251
 # in the about text.
 PLACEHOLDER = [b"NOT-SET", "NOT-SET".encode("utf-16-le")]
@@ -94,6 +101,14 @@ def problems(path):
             for words in (b"GNU LGPL", b"BSD"):
                 if words not in licence:
                     yield f"License.txt does not name {words.decode()}"
+        if "BUILD.txt" in files and GUIDE in files:
+            untested = UNTESTED in z.read(files["BUILD.txt"]).decode("utf-8", "replace")
+            lines = z.read(files[GUIDE]).decode("utf-8-sig", "replace").split("\r\n")
+            warned = len(lines) > 1 and lines[1].startswith(WARNING)
+            if untested and not warned:
+                yield f"packed untested, but {GUIDE} does not say so in its second line"
+            if warned and not untested:
+                yield f"{GUIDE} says the build is untested, BUILD.txt does not"
         if "SHA256SUMS" not in files:
             return
         listed = {}
@@ -111,10 +126,58 @@ def problems(path):
             yield f"summed but missing: {name}"
 
 
+def first_difference(a, b):
+    """The first offset at which two byte strings differ, or None when they are equal."""
+    for i, (x, y) in enumerate(zip(a, b)):
+        if x != y:
+            return i
+    return None if len(a) == len(b) else min(len(a), len(b))
+
+
+def differences(path, other):
+    """How the zip at `path` differs from the one at `other`: the first file that differs and
+    where, else where the zips themselves do."""
+    with open(path, "rb") as f:
+        mine = f.read()
+    with open(other, "rb") as f:
+        theirs = f.read()
+    if mine == theirs:
+        return
+    with zipfile.ZipFile(path) as a, zipfile.ZipFile(other) as b:
+        names_a = [shown_name(i)[0] for i in a.infolist()]
+        names_b = [shown_name(i)[0] for i in b.infolist()]
+        for name in sorted(set(names_b) - set(names_a)):
+            yield f"{name} is only in {other}"
+        for name in sorted(set(names_a) - set(names_b)):
+            yield f"{name} is not in {other}"
+        if names_a != names_b:
+            return
+        for info_a, info_b, name in zip(a.infolist(), b.infolist(), names_a):
+            at = first_difference(a.read(info_a), b.read(info_b))
+            if at is not None:
+                yield f"{name} differs from {other}'s from offset {at} ({at:#x})"
+                return
+    at = first_difference(mine, theirs)
+    yield f"the files are alike, the zip differs from {other} from offset {at} ({at:#x}): entry times or attributes"
+
+
 def main():
-    found = list(problems(sys.argv[1]))
+    args = sys.argv[1:]
+    other = None
+    if len(args) == 3 and args[1] == "--against":
+        other = args[2]
+    elif len(args) != 1:
+        sys.exit("usage: check-dist.py ZIP [--against OTHER.zip]")
+    found = list(problems(args[0]))
+    if other:
+        found += list(differences(args[0], other))
     for problem in found:
-        print(f"{sys.argv[1]}: {problem}")
+        print(f"{args[0]}: {problem}")
+    if not found and not other:
+        with zipfile.ZipFile(args[0]) as z:
+            build = [i for i in z.infolist() if i.filename.endswith("/BUILD.txt")]
+            if build and UNTESTED in z.read(build[0]).decode("utf-8", "replace"):
+                print(f"{args[0]}: warning: the 32-bit program in it was packed untested (ORVANDEL_DIST_UNTESTED=1)")
     sys.exit(1 if found else 0)
 
 

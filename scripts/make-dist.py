@@ -1,24 +1,38 @@
 #!/usr/bin/env python3
 """Assembles a release folder and its zip:
-   make-dist.py --exe Orvandel.exe --version V --source DIR --out DIR
+   make-dist.py --exe Orvandel.exe --version V --source DIR --out DIR --build-info FILE
+                [--stamp FILE | --untested | --rebuild]
 
 DIR of --source holds Debian's 7zip source package (.dsc, .orig.tar.*, .debian.tar.*) that the
 embedded 7z.dll was built from. The licence texts are taken from it, and it goes into the
-release whole, as the exact source of the library."""
+release whole, as the exact source of the library. --build-info is what BUILD.txt says: the
+commit, the time, the settings and the toolchain a rebuild needs.
+
+The program must have been tested: --stamp names the stamp a make test in which every win32
+test ran and passed left (scripts/tested-stamp.sh), and it must name this commit and this
+image. --untested packs it anyway, with a warning line at the top of the guide; --rebuild
+packs a tested release again without its stamp, only to compare it with the published one.
+
+The same inputs give the same zip: every entry's time is SOURCE_DATE_EPOCH's, the entries come
+in one fixed order with fixed attributes."""
 import argparse
 import glob
 import hashlib
 import os
 import shutil
 import struct
+import subprocess
 import sys
 import tarfile
+import time
 import zipfile
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 GUIDE = os.path.join(HERE, "..", "dist", "ПРОЧТИ.txt.in")
 SUMS = "SHA256SUMS"
+UNTESTED_WARNING = ("ВНИМАНИЕ: эта 32-разрядная сборка Orvandel.exe не проверена тестами "
+                    "(выпущена с ORVANDEL_DIST_UNTESTED=1).")
 
 
 def one(pattern):
@@ -61,10 +75,16 @@ The library was built unmodified from Debian's 7zip source package, whose files 
   {os.path.basename(orig)}
   and its Debian part (the .debian.tar file).
 Debian's source has the unRAR code removed. Build, in CPP/7zip/Bundles/Format7zF of the
-unpacked .orig tarball, with MinGW-w64 for i686:
-  make -f makefile.gcc IS_MINGW=1 MSYSTEM=1 DISABLE_RAR=1 CC=i686-w64-mingw32-gcc-posix \\
-       CXX=i686-w64-mingw32-g++-posix RC=i686-w64-mingw32-windres O=out
-then strip out/7z.dll.
+.orig tarball unpacked into the folder SRC, with MinGW-w64 for i686 (no build path in the
+library, no link time in its header and a fixed base address, so the same source gives the
+same bytes):
+  make -f makefile.gcc IS_MINGW=1 MSYSTEM=1 DISABLE_RAR=1 \\
+       LDFLAGS_STATIC_3=-Wl,--no-insert-timestamp,--disable-auto-image-base \\
+       MY_ARCH=-ffile-prefix-map=SRC/= \\
+       CC=i686-w64-mingw32-gcc-posix CXX=i686-w64-mingw32-g++-posix \\
+       RC=i686-w64-mingw32-windres O=out
+then strip out/7z.dll with SOURCE_DATE_EPOCH=0 in the environment (strip would stamp the
+header with its own time).
 """)
 
 
@@ -104,10 +124,19 @@ class OemNamedEntry(zipfile.ZipInfo):
         return self.filename.encode(OEM_CODE_PAGE), self.flag_bits & ~UTF8_FLAG
 
 
+def release_time():
+    """Every entry's time: SOURCE_DATE_EPOCH's (UTC), never before zip's 1980."""
+    epoch = int(os.environ.get("SOURCE_DATE_EPOCH", "0"))
+    return max(time.gmtime(epoch)[:6], (1980, 1, 1, 0, 0, 0))
+
+
 def entry(name, date_time=(1980, 1, 1, 0, 0, 0)):
-    """A deflated zip entry named so that every unzipper on a Russian Windows shows `name`."""
+    """A deflated zip entry named so that every unzipper on a Russian Windows shows `name`,
+    with the attributes of a plain file, whoever packs it."""
     info = OemNamedEntry(name, date_time)
     info.compress_type = zipfile.ZIP_DEFLATED
+    info.create_system = 0
+    info.external_attr = 0x20  # archive
     if not name.isascii():
         info.extra = unicode_path_field(name.encode(OEM_CODE_PAGE), name)
     return info
@@ -115,15 +144,29 @@ def entry(name, date_time=(1980, 1, 1, 0, 0, 0)):
 
 def make_zip(folder, path):
     base = os.path.basename(folder)
+    names = []
+    for root, _, files in os.walk(folder):
+        names += [os.path.relpath(os.path.join(root, name), folder).replace(os.sep, "/") for name in files]
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
-        for root, _, files in sorted(os.walk(folder)):
-            for name in sorted(files):
-                full = os.path.join(root, name)
-                stamp = zipfile.ZipInfo.from_file(full)
-                info = entry(base + "/" + os.path.relpath(full, folder).replace(os.sep, "/"), stamp.date_time)
-                info.external_attr = stamp.external_attr
-                with open(full, "rb") as f:
-                    z.writestr(info, f.read(), compresslevel=9)
+        for name in sorted(names):
+            with open(os.path.join(folder, *name.split("/")), "rb") as f:
+                z.writestr(entry(base + "/" + name, release_time()), f.read(), compresslevel=9)
+
+
+def untested_reason(stamp, exe):
+    """Why the image at `exe` counts as untested by the stamp file `stamp`, or None."""
+    if not os.path.isfile(stamp):
+        return f"no test stamp ({stamp}): no make test here ran every win32 test and passed"
+    with open(stamp, encoding="utf-8") as f:
+        tested = dict(line.split(" ", 1) for line in f.read().splitlines() if " " in line)
+    now = dict(line.split(" ", 1) for line in subprocess.run(
+        ["bash", os.path.join(HERE, "tested-stamp.sh"), exe], capture_output=True, text=True,
+        check=True).stdout.splitlines())
+    if tested.get("commit") != now["commit"]:
+        return f"the tests ran on commit {tested.get('commit')}, this is {now['commit']}"
+    if tested.get("image") != now["image"]:
+        return f"the tested image was {tested.get('image')}, this one is {now['image']}"
+    return None
 
 
 def main():
@@ -132,7 +175,16 @@ def main():
     p.add_argument("--version", required=True)
     p.add_argument("--source", required=True)
     p.add_argument("--out", required=True)
+    p.add_argument("--build-info", required=True)
+    p.add_argument("--stamp")
+    p.add_argument("--untested", action="store_true")
+    p.add_argument("--rebuild", action="store_true", help="a tested release rebuilt to compare, never shipped")
     a = p.parse_args()
+    if not a.untested and not a.rebuild:
+        why = untested_reason(a.stamp or "", a.exe)
+        if why:
+            sys.exit(f"make-dist: no release of a 32-bit build no test ran: {why}.\n"
+                     "           Run make test where the 32-bit flavour runs, or set ORVANDEL_DIST_UNTESTED=1.")
 
     dsc = one(os.path.join(a.source, "7zip_*.dsc"))
     orig = one(os.path.join(a.source, "7zip_*.orig.tar.*"))
@@ -146,6 +198,9 @@ def main():
     shutil.copyfile(a.exe, os.path.join(folder, "Orvandel.exe"))
     with open(GUIDE, encoding="utf-8") as f:
         guide = crlf(f.read().replace("@VERSION@", a.version))
+    if a.untested:
+        title, _, rest = guide.partition("\r\n")
+        guide = f"{title}\r\n{UNTESTED_WARNING}\r\n{rest}"
     with open(os.path.join(folder, "ПРОЧТИ.txt"), "w", encoding="utf-8-sig", newline="") as f:
         f.write(guide)
     for text in ("License.txt", "copying.txt"):
@@ -155,6 +210,11 @@ def main():
         f.write(member(debian, "debian/copyright"))
     with open(os.path.join(third, "README.txt"), "w", encoding="utf-8", newline="") as f:
         f.write(notice(orig, dsc))
+    with open(a.build_info, encoding="utf-8") as f:
+        info = crlf(f.read())
+    info += f"tested: {'no (ORVANDEL_DIST_UNTESTED=1)' if a.untested else 'yes'}\r\n"
+    with open(os.path.join(folder, "BUILD.txt"), "w", encoding="utf-8", newline="") as f:
+        f.write(info)
     for source in (dsc, orig, debian):
         shutil.copyfile(source, os.path.join(third, "source", os.path.basename(source)))
     write_sums(folder)

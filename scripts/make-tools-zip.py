@@ -6,12 +6,15 @@
 FOLDER holds the three folders of the tools: java/ (the Java runtime), ring/ and
 license-tools/. Every folder becomes a folder entry (empty ones included), files are
 deflated except those matching a --store pattern (default: *.gif, already compressed).
+The same files give the same archive: entries in name order, every entry's time that of
+SOURCE_DATE_EPOCH (else 1980-01-01), fixed attributes, whoever builds it and when.
 The paths the program relies on are checked before anything is written; at the end the
 script prints the archive's figures and the setting to pass to the build."""
 import argparse
 import fnmatch
 import os
 import sys
+import time
 import zipfile
 
 TOP_FOLDERS = ("java", "ring", "license-tools")
@@ -47,6 +50,21 @@ def entries(folder):
                 yield f"{relative}/{name}", os.path.join(here, name)
 
 
+def entry_time():
+    """The time every entry carries: SOURCE_DATE_EPOCH's (UTC), never before zip's 1980."""
+    epoch = int(os.environ.get("SOURCE_DATE_EPOCH", "0"))
+    return max(time.gmtime(epoch)[:6], (1980, 1, 1, 0, 0, 0))
+
+
+def zip_entry(name, stored):
+    """An entry named `name` with the build's time and fixed attributes (no builder's umask)."""
+    info = zipfile.ZipInfo(name, entry_time())
+    info.compress_type = zipfile.ZIP_STORED if stored else zipfile.ZIP_DEFLATED
+    info.create_system = 0  # attributes as MS-DOS gives them
+    info.external_attr = 0x10 if name.endswith("/") else 0x20  # directory, archive
+    return info
+
+
 def build(folder, target, store_patterns):
     names = list(entries(folder))
     problems = [f"entry name not ASCII: {name}" for name, _ in names if not name.isascii()]
@@ -57,10 +75,14 @@ def build(folder, target, store_patterns):
     if problems:
         return problems
     partial = target + ".part"
-    with zipfile.ZipFile(partial, "w", zipfile.ZIP_DEFLATED, strict_timestamps=False) as archive:
+    with zipfile.ZipFile(partial, "w", zipfile.ZIP_DEFLATED) as archive:
         for name, path in names:
             stored = name.endswith("/") or any(fnmatch.fnmatch(name.rsplit("/", 1)[-1], p) for p in store_patterns)
-            archive.write(path, name, zipfile.ZIP_STORED if stored else zipfile.ZIP_DEFLATED)
+            if name.endswith("/"):
+                archive.writestr(zip_entry(name, True), b"")
+            else:
+                with open(path, "rb") as f:
+                    archive.writestr(zip_entry(name, stored), f.read())
     with zipfile.ZipFile(partial) as archive:
         bad = archive.testzip()
     if bad:

@@ -21,6 +21,28 @@ fi
 rm -f "$listing"
 dirs=("$build/native")
 for flavour in $ORVANDEL_FLAVOURS; do dirs+=("$build/$flavour"); done
-python3 "$(dirname "$(realpath "$0")")/check-test-lists.py" "${dirs[@]}"
+here=$(dirname "$(realpath "$0")")
+python3 "$here/check-test-lists.py" "${dirs[@]}"
+status=0
 # A -R that matches nothing (a typo in a focused run) fails instead of passing on no test.
-exec ctest --test-dir "$build" --output-on-failure --no-tests=error "$@"
+ctest --test-dir "$build" --output-on-failure --no-tests=error "$@" || status=$?
+# The 32-bit flavour is the program that ships: a run without it says so last, and still checks
+# the image it cannot execute against the 64-bit one. A whole run in which it passed leaves the
+# stamp make dist asks for; a run of it that fails takes an earlier stamp away.
+stamp=$build/win32/tested.stamp
+if [[ " $ORVANDEL_FLAVOURS " != *" win32 "* ]]; then
+  if [ ! -f "$build/win32/Orvandel.exe" ]; then
+    why="$build/win32/Orvandel.exe is not built"
+  else
+    why=$("$here/can-run.sh" i686) && why="its probe was not run" || true
+    if [ -f "$build/win64/Orvandel.exe" ]; then
+      python3 "$here/check-image.py" "$build/win32/Orvandel.exe" "$build/win64/Orvandel.exe" >&2 || status=1
+    fi
+  fi
+  echo "the 32-bit flavour, the program that ships, was NOT tested here: $why" >&2
+elif [ "$status" -ne 0 ]; then
+  rm -f "$stamp"
+elif [ $# -eq 0 ]; then
+  bash "$here/tested-stamp.sh" "$build/win32/Orvandel.exe" >"$stamp"
+fi
+exit "$status"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Brings a Debian machine (as root) to a working toolchain: MinGW-w64 for i686 and x86-64,
 # Wine, Xvfb, ImageMagick, and 7-Zip's 7z.dll built for both from Debian's 7-Zip source
-# package into a cache outside the source tree, keyed by source version and architecture, with
-# that source package beside it.
+# package into a cache outside the source tree, keyed by source version, build rule and
+# architecture, with that source package beside it; $CACHE/built names the one in use.
 # 7zz.exe (the benchmark's yardstick) is built only for the architectures this machine can
 # run. Quick when all is there.
 set -euo pipefail
@@ -47,11 +47,20 @@ fi
 newest() { apt-cache showsrc 7zip 2>/dev/null | awk '/^Version:/{print $2}' | sort -V | tail -n 1; }
 ver=$(newest)
 if [ -z "$ver" ]; then apt-get update -qq; ver=$(newest); fi
-out="$CACHE/7zip-$ver"
+base="$CACHE/7zip-$ver"
+# The library is built as the program is: no build path in it (the source is unpacked in a
+# temporary folder), no link time in its header, and ld's fixed base address, not one it
+# derives from the output's path (in the temporary folder). The same source and toolchain give
+# the same bytes on every machine. The rule is part of the cache's key, so a worktree that builds by
+# another rule keeps its own library under its own name.
+rule=(IS_MINGW=1 MSYSTEM=1 DISABLE_RAR=1 LDFLAGS_STATIC_3=-Wl,--no-insert-timestamp,--disable-auto-image-base)
+# strip stamps the header with its own time unless SOURCE_DATE_EPOCH says otherwise.
+strip_time=SOURCE_DATE_EPOCH=0
+out="$base/build-$(printf '%s ' "${rule[@]}" -ffile-prefix-map strip "$strip_time" | sha256sum | cut -c1-12)"
 
 # Debian's source package of that version, kept whole: the release carries it as the library's
 # exact source and takes 7-Zip's licence text from it.
-source="$out/source"
+source="$base/source"
 if ! ls "$source"/7zip_*.dsc >/dev/null 2>&1; then
   echo "setup: fetching Debian's 7zip $ver source package"
   mkdir -p "$source.part"
@@ -77,13 +86,14 @@ if [ ${#wanted[@]} -gt 0 ]; then
     IFS=: read -r arch bundle file <<<"$item"
     t=$arch-w64-mingw32
     (cd "$top/CPP/7zip/Bundles/$bundle" &&
-     make -s -j"$(nproc)" -f makefile.gcc IS_MINGW=1 MSYSTEM=1 DISABLE_RAR=1 \
+     make -s -j"$(nproc)" -f makefile.gcc "${rule[@]}" MY_ARCH="-ffile-prefix-map=$work/src/=" \
        CC=$t-gcc-posix CXX=$t-g++-posix RC=$t-windres \
        O="$work/$arch-$bundle" >"$work/$arch-$bundle.log" 2>&1) ||
       { tail -n 30 "$work/$arch-$bundle.log"; exit 1; }
     mkdir -p "$out/$arch"
-    $t-strip -o "$out/$arch/$file" "$work/$arch-$bundle/$file"
+    env "$strip_time" $t-strip -o "$out/$arch/$file" "$work/$arch-$bundle/$file"
   done
 fi
-ln -sfn "$out" "$CACHE/current"
-echo "setup: ready (7-Zip $ver in $CACHE/current: $(cd "$out" && echo i686/* x86_64/*), its source in source/)"
+ln -sfn ../source "$out/source"
+ln -sfn "$out" "$CACHE/built"
+echo "setup: ready (7-Zip $ver in $CACHE/built: $(cd "$out" && echo i686/* x86_64/*), its source in source/)"

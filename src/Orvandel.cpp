@@ -17,6 +17,7 @@
 #include "system/HandOver.h"
 #include "system/Handle.h"
 #include "system/LicencePaths.h"
+#include "system/Registration.h"
 #include "system/RunningInstance.h"
 #include "uMain.h"
 #include "uSplashScreen.h"
@@ -68,6 +69,8 @@ int Start() {
     PrintUsage();
     return 0;
   }
+  if (request.registration != StartRequest::Registration::None)
+    return RegistrationCommand(request.registration == StartRequest::Registration::Unregister);
   App();  // the application object: icon and title
   const bool anotherRuns = IsAlreadyRunning();
   if (anotherRuns) {

@@ -62,6 +62,10 @@ StartRequest ParseStartRequest(const std::vector<std::wstring>& arguments) {
     first = 1;
   }
   request.usage = AsksForUsage(arguments);
+  if (!arguments.empty() && EqualsIgnoringCase(arguments[0], L"/register"))
+    request.registration = StartRequest::Registration::Register;
+  if (!arguments.empty() && EqualsIgnoringCase(arguments[0], L"/unregister"))
+    request.registration = StartRequest::Registration::Unregister;
   for (std::size_t i = first; i < arguments.size(); ++i)
     if (!arguments[i].empty()) request.paths.push_back(arguments[i]);
   if (request.report) {

@@ -15,7 +15,10 @@ std::vector<std::wstring> CommandLineArguments(std::wstring_view commandLine);
 
 // What a start asks for: files to open in the window, or a report without it.
 struct StartRequest {
-  bool report = false;              // "/report" first, in any case
+  bool report = false;  // "/report" first, in any case
+  // "/register" or "/unregister" first, in any case: Explorer's verbs for the current user
+  // written or removed, and nothing else.
+  enum class Registration { None, Register, Unregister } registration = Registration::None;
   bool usage = false;               // "/?" first: the usage text and nothing else
   std::vector<std::wstring> paths;  // empty arguments left out
   // A report's "/csv FILE" (taken out of its paths), or "/csv" with no file after it.

@@ -64,3 +64,22 @@ TEST(CommandLine, ReportModeOnlyByItsFirstArgument) {
     EXPECT_EQ(request.paths, c.paths);
   }
 }
+
+TEST(CommandLine, RegistrationOnlyByItsFirstArgumentInAnyCase) {
+  using R = StartRequest::Registration;
+  struct Case {
+    std::vector<std::wstring> arguments;
+    R registration;
+  } cases[] = {
+      {{L"/register"}, R::Register},
+      {{L"/UnRegister"}, R::Unregister},
+      {{L"/register", L"C:\\a.lic"}, R::Register},
+      {{L"C:\\a.lic", L"/register"}, R::None},
+      {{L"/report", L"/unregister"}, R::None},
+      {{L"/registerx"}, R::None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.arguments[0]));
+    EXPECT_EQ(ParseStartRequest(c.arguments).registration, c.registration);
+  }
+}

@@ -132,3 +132,20 @@ TEST(ExtractResource, TargetsAndFailures) {
 }
 
 TEST(LoadTextResource, MissingResourceRaises) { EXPECT_THROW(LoadTextResource(L"NOPE"), EResNotFound); }
+
+// Windows matches the manifest's architecture against the process it loads the image into.
+TEST(ProgramResources, TheManifestNamesTheImagesOwnArchitecture) {
+  const std::wstring exe = BuildPath(L"Orvandel.exe");
+  const HMODULE image =
+      LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(image, nullptr) << Utf8(exe);
+  const HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+  ASSERT_NE(found, nullptr) << "the program carries its manifest";
+  const std::string manifest(static_cast<const char*>(LockResource(LoadResource(image, found))),
+                             SizeofResource(image, found));
+  FreeLibrary(image);
+  const std::string own = sizeof(void*) == 4 ? "x86" : "amd64";
+  EXPECT_NE(manifest.find("name=\"Orvandel\" version=\"1.0.0.4\" processorArchitecture=\"" + own + "\""),
+            std::string::npos)
+      << manifest;
+}

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""The release: dist.sh refuses placeholder settings, make-dist.py packs what check-dist.py
-accepts, its guide named for every unzipper on a Russian Windows, and check-dist.py catches a
-broken zip. Run by CTest as native.scripts.dist."""
+"""The release: dist.sh refuses placeholder settings, make-dist.py refuses an image no test
+stamp names and packs what check-dist.py accepts, its guide named for every unzipper on a
+Russian Windows, the same inputs giving the same bytes; check-dist.py catches a broken zip and
+names where two builds differ. Each test makes its own build folder and stamp: none reads the
+tree's build/. Run by CTest as native.scripts.dist."""
 import importlib.util
 import io
 import os
@@ -33,6 +35,11 @@ def pe(machine, extra=b""):
     head[0x80:0x84] = b"PE\0\0"
     struct.pack_into("<H", head, 0x84, machine)
     return bytes(head) + extra
+
+
+def stamp_of(exe):
+    return subprocess.run(["bash", os.path.join(SCRIPTS, "tested-stamp.sh"), exe], capture_output=True, text=True,
+                          check=True).stdout
 
 
 def add(tar, name, data):
@@ -130,20 +137,31 @@ class DistPackage(unittest.TestCase):
         self.exe = os.path.join(self.folder, "Orvandel.exe")
         with open(self.exe, "wb") as f:
             f.write(pe(0x14C, b"code" * 1000))
+        self.info = os.path.join(self.folder, "build-info.txt")
+        with open(self.info, "w") as f:
+            f.write("Orvandel 1.2.3.4\ncommit 0123abc\n")
+        # The stamp a passing make test would leave for this image.
+        self.stamp = os.path.join(self.folder, "tested.stamp")
+        with open(self.stamp, "w") as f:
+            f.write(stamp_of(self.exe))
 
     def tearDown(self):
         shutil.rmtree(self.folder)
 
-    def make(self):
-        r = subprocess.run([sys.executable, os.path.join(SCRIPTS, "make-dist.py"), "--exe", self.exe, "--version",
-                            "1.2.3.4", "--source", self.source, "--out", os.path.join(self.folder, "out")],
-                           capture_output=True, text=True)
+    def pack(self, *mode, out="out", env=None):
+        return subprocess.run([sys.executable, os.path.join(SCRIPTS, "make-dist.py"), "--exe", self.exe, "--version",
+                               "1.2.3.4", "--source", self.source, "--out", os.path.join(self.folder, out),
+                               "--build-info", self.info, *(mode or ("--stamp", self.stamp))],
+                              capture_output=True, text=True, env={**os.environ, **(env or {})})
+
+    def make(self, *mode, out="out", env=None):
+        r = self.pack(*mode, out=out, env=env)
         self.assertEqual(r.returncode, 0, r.stderr)
         return r.stdout.strip()
 
-    def check(self, path):
-        r = subprocess.run([sys.executable, os.path.join(SCRIPTS, "check-dist.py"), path], capture_output=True,
-                           text=True)
+    def check(self, path, *against):
+        r = subprocess.run([sys.executable, os.path.join(SCRIPTS, "check-dist.py"), path, *against],
+                           capture_output=True, text=True)
         return r.returncode, r.stdout
 
     def test_the_zip_holds_the_release_and_passes_the_check(self):
@@ -180,6 +198,60 @@ class DistPackage(unittest.TestCase):
                 self.assertTrue(name.isascii())
                 self.assertEqual(flags & 0x800, 0)
 
+    def test_an_image_no_passing_test_run_stamped_is_refused_unless_marked_untested(self):
+        tested = stamp_of(self.exe)
+        cases = [
+            ("no stamp", None, "no test stamp"),
+            ("the stamp of another image", tested.replace("image ", "image 0"), "the tested image was"),
+            ("the stamp of another commit", tested.replace("commit ", "commit 0"), "the tests ran on commit"),
+        ]
+        for what, stamp, reason in cases:
+            with self.subTest(what):
+                if os.path.exists(self.stamp):
+                    os.remove(self.stamp)
+                if stamp is not None:
+                    with open(self.stamp, "w") as f:
+                        f.write(stamp)
+                r = self.pack(out=what)
+                self.assertNotEqual(r.returncode, 0)
+                self.assertIn(reason, r.stderr)
+                self.assertIn("ORVANDEL_DIST_UNTESTED=1", r.stderr)
+                self.assertFalse(os.path.exists(os.path.join(self.folder, what)), "nothing is packed")
+        path = self.make("--untested")
+        top = "Orvandel-1.2.3.4/"
+        with zipfile.ZipFile(path) as z:
+            guide = z.read((top + "ПРОЧТИ.txt").encode("cp866").decode("cp437")).decode("utf-8-sig")
+            self.assertEqual(guide.split("\r\n")[1], make_dist.UNTESTED_WARNING, "the guide's second line warns")
+            self.assertIn("tested: no", z.read(top + "BUILD.txt").decode())
+        code, out = self.check(path)
+        self.assertEqual(code, 0, out)
+        self.assertIn("warning: the 32-bit program in it was packed untested", out)
+
+    def test_the_same_inputs_give_the_same_zip_and_the_check_names_where_two_differ(self):
+        epoch = {"SOURCE_DATE_EPOCH": "1765900800"}
+        first = self.make(out="first", env=epoch)
+        # Later, with other file times and another umask: the folder is packed again.
+        os.utime(self.exe, (1234567890, 1234567890))
+        os.chmod(self.exe, 0o600)
+        second = self.make(out="second", env=epoch)
+        self.assertEqual(self.check(second, "--against", first), (0, ""))
+        with zipfile.ZipFile(first) as z:
+            self.assertEqual({i.date_time for i in z.infolist()}, {(2025, 12, 16, 16, 0, 0)})
+
+        with open(self.exe, "r+b") as f:
+            f.seek(0x300)
+            f.write(b"X")
+        with open(self.stamp, "w") as f:
+            f.write(stamp_of(self.exe))
+        code, out = self.check(self.make(out="changed", env=epoch), "--against", first)
+        self.assertEqual(code, 1)
+        self.assertIn("Orvandel-1.2.3.4/Orvandel.exe differs from", out)
+        self.assertIn("from offset 768 (0x300)", out)
+        code, out = self.check(self.make(out="later", env={"SOURCE_DATE_EPOCH": "1765990800"}), "--against",
+                               self.make(out="changed-too", env=epoch))
+        self.assertEqual(code, 1)
+        self.assertIn("the files are alike, the zip differs", out)
+
     def test_the_check_catches_a_broken_zip(self):
         good = self.make()
         top = "Orvandel-1.2.3.4/"
@@ -197,6 +269,8 @@ class DistPackage(unittest.TestCase):
             ("the source left out", {top + "THIRD-PARTY/7-Zip/source/7zip_1.0+dfsg.orig.tar.xz": None},
              "missing: THIRD-PARTY/7-Zip/source/7zip_*.orig.tar.*"),
             ("a file without a sum", {top + "extra.txt": b"x"}, "no sum for extra.txt"),
+            ("packed untested, the guide silent", {top + "BUILD.txt": b"tested: no\r\n"},
+             "packed untested, but"),
             ("a file outside the folder", {"stray.txt": b"x"}, "outside the folder"),
             ("the guide named in UTF-8 with the flag, as zipfile names it",
              {guide: (RawEntry(guide.encode("utf-8"), utf8_flag=True), text)}, "ПРОЧТИ.txt: named in UTF-8"),

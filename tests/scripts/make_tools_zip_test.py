@@ -36,8 +36,9 @@ class MakeToolsZip(unittest.TestCase):
         os.makedirs(os.path.join(self.source, "java", "lib", "applet"))
         self.archive = os.path.join(self.folder, name + ".zip")
 
-    def run_script(self):
-        return subprocess.run([sys.executable, SCRIPT, self.source, self.archive], capture_output=True, text=True)
+    def run_script(self, env=None):
+        return subprocess.run([sys.executable, SCRIPT, self.source, self.archive], capture_output=True, text=True,
+                              env={**os.environ, **(env or {})})
 
     def test_folder_becomes_the_archive_with_folder_entries_and_stored_pictures(self):
         with open(os.path.join(self.source, "README"), "w") as f:
@@ -56,6 +57,26 @@ class MakeToolsZip(unittest.TestCase):
         self.assertEqual(len(infos), len(LAYOUT) + 10, "five files and ten folders")
         self.assertIn(f"-DORVANDEL_TOOLS_ZIP={os.path.abspath(self.archive)}", run.stdout)
         self.assertIn("15 entries: 10 folders, 5 files (1 stored)", run.stdout)
+
+    def test_the_same_files_give_the_same_bytes_whenever_and_wherever_they_were_laid_out(self):
+        epoch = {"SOURCE_DATE_EPOCH": "1765900800"}  # 2025-12-16 16:00:00 UTC
+        self.assertEqual(self.run_script(epoch).returncode, 0)
+        with open(self.archive, "rb") as f:
+            first = f.read()
+        # Another folder, other file times, other permissions: what a second clone gets.
+        self.lay_out("elsewhere")
+        for here, _, files in os.walk(self.source):
+            for name in files:
+                os.utime(os.path.join(here, name), (1234567890, 1234567890))
+                os.chmod(os.path.join(here, name), 0o600)
+        self.assertEqual(self.run_script(epoch).returncode, 0)
+        with open(self.archive, "rb") as f:
+            self.assertEqual(f.read(), first)
+        with zipfile.ZipFile(self.archive) as archive:
+            self.assertEqual({i.date_time for i in archive.infolist()}, {(2025, 12, 16, 16, 0, 0)})
+        self.assertEqual(self.run_script({"SOURCE_DATE_EPOCH": "0"}).returncode, 0)
+        with zipfile.ZipFile(self.archive) as archive:
+            self.assertEqual({i.date_time for i in archive.infolist()}, {(1980, 1, 1, 0, 0, 0)}, "zip's first day")
 
     def test_a_missing_path_the_program_relies_on_stops_it_before_writing(self):
         for missing in ("java/bin/java.exe", "ring/lib/boot", "license-tools/com._1c.license.activator.ring-0.12.0-3.jar"):
