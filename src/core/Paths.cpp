@@ -50,7 +50,7 @@ bool IsLicenceCopyName(std::wstring_view fileName) {
   if (end == std::wstring_view::npos) return false;
   const std::wstring_view kept = fileName.substr(0, end + 1);
   for (const std::wstring_view tools : kToolFolderNames)
-    if (EqualsIgnoringCase(kept, tools)) return false;
+    if (SameFileName(kept, tools)) return false;
   return true;
 }
 
@@ -63,7 +63,7 @@ namespace {
 
 bool HoldsPath(const std::vector<std::wstring>& paths, const std::wstring& path) {
   for (const std::wstring& p : paths)
-    if (EqualsIgnoringCase(p, path)) return true;
+    if (SameFileName(p, path)) return true;
   return false;
 }
 
@@ -73,14 +73,14 @@ std::wstring RunReportFilePath(std::wstring_view licencePath, const std::vector<
                                const std::vector<std::wstring>& onlyNamesLater) {
   const std::wstring first = ReportFilePath(licencePath), second = SecondReportFilePath(licencePath);
   const bool yields =
-      !EqualsIgnoringCase(first, second) && HoldsPath(onlyNamesLater, first) && !HoldsPath(written, second);
+      !SameFileName(first, second) && HoldsPath(onlyNamesLater, first) && !HoldsPath(written, second);
   if (!HoldsPath(written, first) && !yields) return first;
   return HoldsPath(written, second) ? std::wstring() : second;
 }
 
 std::wstring OnlyReportFilePath(std::wstring_view licencePath) {
   std::wstring first = ReportFilePath(licencePath);
-  return EqualsIgnoringCase(first, SecondReportFilePath(licencePath)) ? first : std::wstring();
+  return SameFileName(first, SecondReportFilePath(licencePath)) ? first : std::wstring();
 }
 
 std::wstring SecondReportFilePath(std::wstring_view licencePath) {
