@@ -8,15 +8,18 @@
 
 #include "FaultPoints.h"
 #include "ReportMode.h"
+#include "ToolsCleanUp.h"
 #include "core/CommandLine.h"
 #include "core/HandOver.h"
 #include "gui/Application.h"
+#include "gui/ProcessorFault.h"
 #include "gui/StartupError.h"
 #include "system/Deploy.h"
 #include "system/DllSearch.h"
 #include "system/HandOver.h"
 #include "system/Handle.h"
 #include "system/LicencePaths.h"
+#include "system/RunCommand.h"
 #include "system/RunningInstance.h"
 #include "uMain.h"
 #include "uSplashScreen.h"
@@ -59,6 +62,14 @@ int HandOverToRunning(const std::vector<std::wstring>& paths) {
 }
 
 int Start() {
+  FaultPoint(L"entry");
+  // From the first line: whatever nobody handles, on any thread, ends through the last chance,
+  // which removes the tools once they are in place.
+  InstallProcessorFaultHandling();
+  SetLastChanceCleanUp([] {
+    EndCommands();
+    RemoveToolsOnce();
+  });
   HardenDllSearch();
   // A drive without a disk (an empty card reader) is an error of the call, not the system's box.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
@@ -82,7 +93,6 @@ int Start() {
 
   // Outside the try: the splash stays on screen, disabled, under the error box.
   std::unique_ptr<TfSplashScreen> splash;
-  std::optional<BaseLocations> deployed;
   try {
     App().Initialize();
     splash = std::make_unique<TfSplashScreen>();
@@ -92,7 +102,7 @@ int Start() {
     FaultPoint(L"start-up");
     const BaseLocations deployedAt = TakeBaseLocations();
     DeployTools(deployedAt, ExtractProgress);
-    deployed = deployedAt;
+    ArmToolsRemoval(deployedAt);
     fMain = &App().CreateForm<TfMain>(deployedAt);
     FaultPoint(L"handler");
     fMain->QueueLicences(request.paths);  // decoded once the loop runs
@@ -101,7 +111,7 @@ int Start() {
     fSplashScreen = nullptr;
   } catch (...) {
     announce.NoWindow();
-    if (deployed) RemoveTools(*deployed);  // the machine as it was before the box
+    RemoveToolsOnce();  // the machine as it was before the box
     ShowStartupError(std::current_exception());
     return 1;
   }

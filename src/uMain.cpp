@@ -5,12 +5,14 @@
 #include <string_view>
 
 #include "BuildSettings.h"
+#include "ToolsCleanUp.h"
 #include "actions/DecodeLicense.h"
 #include "actions/LicenceRun.h"
 #include "actions/VersionReport.h"
 #include "core/Error.h"
 #include "core/Paths.h"
 #include "gui/Application.h"
+#include "gui/ProcessorFault.h"
 #include "system/AnsiPaths.h"
 #include "system/BringToFront.h"
 #include "system/DroppedFiles.h"
@@ -89,6 +91,7 @@ TfMain::TfMain(const BaseLocations& deployedAt)
               [this](const std::vector<std::wstring>& paths) { RunQueuedLicences(paths); }),
       pane_(Memo1),
       deployedAt_(deployedAt) {
+  ArmToolsRemoval(deployedAt);
   OpenDialog1.filter = L"Файлы лицензий 1С|*.lic";
   onShow = [this] { FormShow(); };
   onCloseQuery = [this] { return actions.CloseAllowed(); };
@@ -121,11 +124,8 @@ void TfMain::OnEndSession(bool ending) {
   RemoveToolsOnce();
 }
 
-void TfMain::RemoveToolsOnce() {
-  if (toolsRemoved_) return;
-  toolsRemoved_ = true;
-  RemoveTools(deployedAt_);
-}
+// Once, with the last chance of an error nobody handled (ToolsCleanUp).
+void TfMain::RemoveToolsOnce() { orv::RemoveToolsOnce(); }
 
 void TfMain::Button2Click() {
   // Not dropped during another action, whose message processing may handle this click; the
@@ -153,7 +153,15 @@ void TfMain::Decoding(const std::wstring& path) {
 void TfMain::ProcessMessages() { App().ProcessMessages(); }
 
 void TfMain::LicenceFailed(const std::exception_ptr& error) {
-  Memo1.AppendLine(WithClosingDot(ErrorMessage(error)));
+  // A processor fault, on a reading worker too, is no licence's failure: the action ends in
+  // the error box, and the window goes on.
+  try {
+    std::rethrow_exception(error);
+  } catch (const EProcessorFault&) {
+    throw;
+  } catch (...) {
+    Memo1.AppendLine(WithClosingDot(ErrorMessage(error)));
+  }
 }
 
 LicenceTools TfMain::Tools() const {
