@@ -115,7 +115,8 @@ TEST(FailurePaths, AFullDiskDuringDeploymentIsADeploymentError) {
     ASSERT_NE(box, nullptr) << "the start-up error box, not an end without a word";
     const std::wstring text = MessageText(box);
     EXPECT_NE(text.find(L"Exception EOSError in module "), std::wstring::npos) << Utf8(text);
-    EXPECT_NE(text.find(L"\r\n" + SystemErrorMessage(ERROR_DISK_FULL) + L".\r\n"), std::wstring::npos) << Utf8(text);
+    EXPECT_NE(text.find(L"\r\n" + SystemErrorMessage(ERROR_DISK_FULL) + L".\r\n"), std::wstring::npos)
+        << Utf8(text);
     ExpectMachineAsItWas(machine);
     PressOk(box);
     EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(1));
