@@ -41,7 +41,8 @@ bool IsAlreadyRunning() {
 StartRequest TakeStartRequest() {
   StartRequest request = ParseStartRequest(StartArguments());
   for (std::wstring& path : request.paths) path = FullPathOf(path);
-  if (request.csv) request.csv = FullPathOf(*request.csv);
+  // The table goes where the 64-bit platform would see it too.
+  if (request.csv) request.csv = NativePath(FullPathOf(*request.csv));
   return request;
 }
 

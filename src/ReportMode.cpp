@@ -11,6 +11,7 @@
 #include "ToolsCleanUp.h"
 #include "actions/LicenceRun.h"
 #include "core/Error.h"
+#include "core/Paths.h"
 #include "core/Text.h"
 #include "core/Usage.h"
 #include "gui/Application.h"
@@ -19,6 +20,7 @@
 #include "system/Console.h"
 #include "system/Deploy.h"
 #include "system/Encoding.h"
+#include "system/Folders.h"
 #include "system/Handle.h"
 #include "system/LicencePaths.h"
 #include "system/RunCommand.h"
@@ -32,18 +34,27 @@ constexpr int kAllDecoded = 0, kSomeFailed = 1, kNothingDone = 2;
 
 std::wstring Described(const std::exception_ptr& error) { return WithClosingDot(ErrorMessage(error)); }
 
-// The splash while the tools are put in place, gone before the licences are decoded.
+// The splash while the tools are put in place, gone before the licences are decoded. A run
+// for a script needs no window: where none can be made (no desktop to be had yet, as at the
+// first start in a new Wine prefix, where CreateWindowExW failed without an error code) the
+// tools are put in place without it.
 void Deploy(const BaseLocations& at) {
   App().Initialize();
-  const auto splash = std::make_unique<TfSplashScreen>();
-  fSplashScreen = splash.get();
   struct Forget {
     ~Forget() { fSplashScreen = nullptr; }
   } forget;
-  splash->Show();
-  splash->Paint();
+  std::unique_ptr<TfSplashScreen> splash;
+  try {
+    splash = std::make_unique<TfSplashScreen>();
+    fSplashScreen = splash.get();
+    splash->Show();
+    splash->Paint();
+  } catch (const EOSError&) {
+    fSplashScreen = nullptr;
+    splash.reset();
+  }
   DeployTools(at, ExtractProgress);
-  splash->Close();
+  if (splash) splash->Close();
 }
 
 // The decode path's host without a window: the reports only go to their files, and what
@@ -257,6 +268,8 @@ int ReportWithoutWindow(const StartRequest& request, bool anotherInstanceRuns) {
     console.ErrorLine(Described(std::current_exception()));
   }
   RemoveToolsOnce();
+  // Removed at the end of the session while workers still ran: what they left goes now.
+  if (CommandsEnded()) DeleteTree(DeployWorkingFolder(at.tempFolder));
   return code;
 }
 

@@ -45,6 +45,8 @@ std::optional<ToolsReport> Report(const std::wstring& licenseName, const Licence
 }  // namespace
 
 std::optional<ToolsReport> ReadWithTools(const std::wstring& licencePath, const LicenceTools& tools) {
+  // Once the session ends the working folder goes: a worker copies nothing more into it.
+  if (CommandsEnded()) return std::nullopt;
   const LicenceCopy copy(licencePath, tools.LicenceFolder());
   if (!copy.Made()) return std::nullopt;
   const std::optional<std::wstring> name = ListedLicenseName(tools);

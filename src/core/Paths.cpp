@@ -101,4 +101,35 @@ std::wstring ProposedReportName(std::wstring_view licencePath) {
   return BaseNameOf(FileNameOf(licencePath)) + std::wstring(kReportSuffix);
 }
 
+namespace {
+
+// Delimiters as one "\", "/" taken for "\", none at the end.
+std::wstring OneDelimiterEach(std::wstring_view path) {
+  std::wstring out;
+  for (const wchar_t c : path) {
+    const wchar_t d = c == L'/' ? L'\\' : c;
+    if (d == L'\\' && !out.empty() && out.back() == L'\\') continue;
+    out += d;
+  }
+  while (!out.empty() && out.back() == L'\\') out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+std::wstring ThroughSysnative(std::wstring_view path, std::wstring_view windowsFolder) {
+  constexpr std::wstring_view kLong = L"\\\\?\\";
+  const std::wstring_view prefix = path.starts_with(kLong) ? kLong : std::wstring_view();
+  const std::wstring rest = OneDelimiterEach(path.substr(prefix.size()));
+  const std::wstring system = OneDelimiterEach(windowsFolder) + L"\\System32";
+  if (windowsFolder.empty() || rest.size() < system.size() ||
+      !SameFileName(std::wstring_view(rest).substr(0, system.size()), system) ||
+      (rest.size() > system.size() && rest[system.size()] != L'\\'))
+    return std::wstring(path);
+  std::wstring through(prefix);
+  through.append(OneDelimiterEach(windowsFolder)).append(L"\\Sysnative").append(rest, system.size());
+  if (path.ends_with(L'\\') || path.ends_with(L'/')) through.push_back(L'\\');
+  return through;
+}
+
 }  // namespace orv

@@ -251,6 +251,11 @@ void OutputBytes::AddRead(const char* bytes, size_t count) {
 
 std::wstring OutputBytes::Text(unsigned codePage) const { return DecodeBytes(codePage, bytes_); }
 
+bool CommandsEnded() {
+  const std::lock_guard lock(Now().guard);
+  return Now().ended;
+}
+
 void EndCommands() {
   const std::lock_guard lock(Now().guard);
   Now().ended = true;

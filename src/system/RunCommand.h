@@ -67,5 +67,7 @@ class OutputBytes {
 // started, one that is being started included, so that their waits return (cut short), and
 // starts none after it. Any thread.
 void EndCommands();
+// Whether EndCommands has run: nothing more is to be written for the tools.
+bool CommandsEnded();
 
 }  // namespace orv

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "E2eSupport.h"
+#include "Wine.h"
 #include "system/Encoding.h"
 #include "system/Win32Error.h"
 
@@ -226,4 +227,29 @@ TEST(FailurePaths, TheEndOfTheSessionDuringAReportRestoresTheMachineBeforeItIsAn
   ExpectMachineAsItWas(machine);
   EXPECT_FALSE(test::Exists(machine.licences + L"\\shop_DECODE_INFO.txt"))
       << "a decode cut short saves nothing";
+}
+
+TEST(FailurePaths, CtrlBreakDuringAReportEndsTheToolsAndRestoresTheMachine) {
+  PrepareDriver();
+  Machine machine;
+  machine.PutRingConfig(kOwnConfig);
+  machine.AddLicence(L"shop.lic");
+  const std::wstring log = machine.root / L"commands.txt";
+  StartOptions options = Report(machine.Options(), machine);
+  options.environment.emplace_back(L"ORVANDEL_STANDIN_DELAY_MS", L"4000");
+  options.environment.emplace_back(L"ORVANDEL_STANDIN_COMMAND_LOG", log);
+  options.newProcessGroup = true;  // the event goes to its group alone, not to this test
+  Program program(options);
+  ASSERT_TRUE(WaitUntil([&] { return test::Exists(log); }, 90s)) << "a tool runs";
+  GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, program.Pid());
+  const std::optional<DWORD> code = program.WaitExit(60s);
+  if (test::UnderWine()) {
+    // Wine delivers no CTRL_BREAK_EVENT to a GUI-subsystem process attached to the console of
+    // its parent: the run goes on to its end. The day it does, this fails and the Windows
+    // expectation below holds here too.
+    EXPECT_EQ(code, std::optional<DWORD>(0)) << "Wine now delivers the event: expect STATUS_CONTROL_C_EXIT";
+  } else {
+    EXPECT_EQ(code, std::optional<DWORD>(STATUS_CONTROL_C_EXIT));
+  }
+  ExpectMachineAsItWas(machine);
 }
