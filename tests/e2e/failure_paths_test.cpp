@@ -29,6 +29,12 @@ StartOptions Report(StartOptions options, const Machine& machine) {
   return options;
 }
 
+// Ring's configuration of its user in place, and these licences.
+void Prepare(const Machine& machine, std::initializer_list<const wchar_t*> licences) {
+  machine.PutRingConfig(kOwnConfig);
+  for (const wchar_t* name : licences) machine.AddLicence(name);
+}
+
 void ExpectMachineAsItWas(const Machine& machine) {
   EXPECT_EQ(test::ReadBytes(machine.RingConfig()), kOwnConfig) << "ring's configuration as before";
   EXPECT_FALSE(test::Exists(machine.RingConfig() + L".bak")) << "no backup left";
@@ -45,6 +51,14 @@ Finished RunToEnd(const StartOptions& options) {
   Program program(options);
   const Ending ending = WaitEnding(program, L"#32770", 90s);
   return {ending.code, ending.showedAWindow, AnsiToWide(test::ReadBytes(options.outputFile))};
+}
+
+// /report with every tool command taking `delayMs` first and noted in `log` when taken up.
+StartOptions SlowReport(const Machine& machine, const std::wstring& log, const wchar_t* delayMs) {
+  StartOptions options = Report(machine.Options(), machine);
+  options.environment.emplace_back(L"ORVANDEL_STANDIN_DELAY_MS", delayMs);
+  options.environment.emplace_back(L"ORVANDEL_STANDIN_COMMAND_LOG", log);
+  return options;
 }
 
 // Hidden windows too: the driver's search sees only visible ones.
@@ -69,9 +83,7 @@ HWND HiddenTopWindow(DWORD pid, const wchar_t* className) {
 TEST(FailurePaths, ALicenceInfoThatFailsInEnglishKeepsTheEarlierReportAndGivesOne) {
   PrepareDriver();
   Machine machine;
-  machine.PutRingConfig(kOwnConfig);
-  machine.AddLicence(L"shop.lic");
-  machine.AddLicence(L"tiny.lic");
+  Prepare(machine, {L"shop.lic", L"tiny.lic"});
   const std::wstring earlier = machine.licences + L"\\shop_DECODE_INFO.txt";
   test::WriteBytes(earlier, "the good report of an earlier run");
   StartOptions options = Report(machine.Options(), machine);
@@ -89,7 +101,7 @@ TEST(FailurePaths, ALicenceInfoThatFailsInEnglishKeepsTheEarlierReportAndGivesOn
 TEST(FailurePaths, NamesThatDifferOnlyInTheCaseOfAnyLetterAreOneName) {
   PrepareDriver();
   Machine machine;
-  machine.PutRingConfig(kOwnConfig);
+  Prepare(machine, {});
   // Ukrainian Ї/ї: the report names "Їжак_DECODE_INFO.txt" and "їжак_DECODE_INFO.txt" are one file.
   CopyFileW(test::SourcePath(L"samples\\shop.lic").c_str(), (machine.licences + L"\\Їжак.2023.lic").c_str(),
             FALSE);
@@ -110,7 +122,7 @@ TEST(FailurePaths, AFullDiskDuringDeploymentIsADeploymentError) {
   {
     SCOPED_TRACE("the window: the start-up error box and exit code 1");
     Machine machine;
-    machine.PutRingConfig(kOwnConfig);
+    Prepare(machine, {});
     Program program(Faulting(machine, L"disk-full"));
     const HWND box = WaitDialog(program.Pid(), L"Application Error", 90s);
     ASSERT_NE(box, nullptr) << "the start-up error box, not an end without a word";
@@ -125,8 +137,7 @@ TEST(FailurePaths, AFullDiskDuringDeploymentIsADeploymentError) {
   {
     SCOPED_TRACE("/report: one line and exit code 2");
     Machine machine;
-    machine.PutRingConfig(kOwnConfig);
-    machine.AddLicence(L"shop.lic");
+    Prepare(machine, {L"shop.lic"});
     const Finished run = RunToEnd(Report(Faulting(machine, L"disk-full"), machine));
     EXPECT_EQ(run.code, std::optional<DWORD>(2));
     EXPECT_FALSE(run.showedABox);
@@ -138,8 +149,7 @@ TEST(FailurePaths, AFullDiskDuringDeploymentIsADeploymentError) {
 TEST(FailurePaths, AnErrorNothingCaughtInReportModeGivesALineTwoAndTheCleanUp) {
   PrepareDriver();
   Machine machine;
-  machine.PutRingConfig(kOwnConfig);
-  machine.AddLicence(L"shop.lic");
+  Prepare(machine, {L"shop.lic"});
   const Finished run = RunToEnd(Report(Faulting(machine, L"report-uncaught"), machine));
   EXPECT_EQ(run.code, std::optional<DWORD>(2));
   EXPECT_FALSE(run.showedABox) << "no box, not even the runtime's";
@@ -155,9 +165,7 @@ TEST(FailurePaths, AFaultOnAWorkerThreadTakesThePathOfAFaultOnTheMainOne) {
   for (const auto& c : cases) {
     SCOPED_TRACE(Utf8(c.fault));
     Machine machine;
-    machine.PutRingConfig(kOwnConfig);
-    machine.AddLicence(L"shop.lic");
-    machine.AddLicence(L"tiny.lic");
+    Prepare(machine, {L"shop.lic", L"tiny.lic"});
     const Finished run = RunToEnd(Report(Faulting(machine, c.fault), machine));
     EXPECT_EQ(run.code, std::optional<DWORD>(2));
     EXPECT_FALSE(run.showedABox);
@@ -168,9 +176,7 @@ TEST(FailurePaths, AFaultOnAWorkerThreadTakesThePathOfAFaultOnTheMainOne) {
   {
     SCOPED_TRACE("the window, a reading worker: the error box, and the window goes on");
     Machine machine;
-    machine.PutRingConfig(kOwnConfig);
-    machine.AddLicence(L"shop.lic");
-    machine.AddLicence(L"tiny.lic");
+    Prepare(machine, {L"shop.lic", L"tiny.lic"});
     StartOptions options = Faulting(machine, L"read-worker");
     options.arguments = L"\"" + machine.licences + L"\"";
     Program program(options);
@@ -189,7 +195,7 @@ TEST(FailurePaths, AFaultOnAWorkerThreadTakesThePathOfAFaultOnTheMainOne) {
   {
     SCOPED_TRACE("the window, an extraction worker: the start-up error box and exit code 1");
     Machine machine;
-    machine.PutRingConfig(kOwnConfig);
+    Prepare(machine, {});
     Program program(Faulting(machine, L"extract-worker"));
     const HWND box = WaitDialog(program.Pid(), L"Application Error", 90s);
     ASSERT_NE(box, nullptr);
@@ -204,13 +210,9 @@ TEST(FailurePaths, AFaultOnAWorkerThreadTakesThePathOfAFaultOnTheMainOne) {
 TEST(FailurePaths, TheEndOfTheSessionDuringAReportRestoresTheMachineBeforeItIsAnswered) {
   PrepareDriver();
   Machine machine;
-  machine.PutRingConfig(kOwnConfig);
-  machine.AddLicence(L"shop.lic");
-  machine.AddLicence(L"tiny.lic");
+  Prepare(machine, {L"shop.lic", L"tiny.lic"});
   const std::wstring log = machine.root / L"commands.txt";
-  StartOptions options = Report(machine.Options(), machine);
-  options.environment.emplace_back(L"ORVANDEL_STANDIN_DELAY_MS", L"5000");
-  options.environment.emplace_back(L"ORVANDEL_STANDIN_COMMAND_LOG", log);
+  StartOptions options = SlowReport(machine, log, L"5000");
   Program program(options);
   const HWND session = HiddenTopWindow(program.Pid(), L"OrvandelReportSession");
   ASSERT_NE(session, nullptr) << "report mode keeps a top-level window for the session's end";
@@ -232,12 +234,9 @@ TEST(FailurePaths, TheEndOfTheSessionDuringAReportRestoresTheMachineBeforeItIsAn
 TEST(FailurePaths, CtrlBreakDuringAReportEndsTheToolsAndRestoresTheMachine) {
   PrepareDriver();
   Machine machine;
-  machine.PutRingConfig(kOwnConfig);
-  machine.AddLicence(L"shop.lic");
+  Prepare(machine, {L"shop.lic"});
   const std::wstring log = machine.root / L"commands.txt";
-  StartOptions options = Report(machine.Options(), machine);
-  options.environment.emplace_back(L"ORVANDEL_STANDIN_DELAY_MS", L"4000");
-  options.environment.emplace_back(L"ORVANDEL_STANDIN_COMMAND_LOG", log);
+  StartOptions options = SlowReport(machine, log, L"4000");
   options.newProcessGroup = true;  // the event goes to its group alone, not to this test
   Program program(options);
   ASSERT_TRUE(WaitUntil([&] { return test::Exists(log); }, 90s)) << "a tool runs";
