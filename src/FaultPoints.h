@@ -4,8 +4,9 @@
 // happens; the test program its own, built from the same sources otherwise.
 namespace orv {
 
-// Called by the start-up sequence at "start-up" and, once the main window exists, at
-// "handler"; by the report mode at "report".
+// Called first of all at "entry" (where the test program hands its points to the lower layers,
+// system/FaultHook.h), by the start-up sequence at "start-up" and, once the main window
+// exists, at "handler"; by the report mode at "report".
 void FaultPoint(const wchar_t* where);
 
 }  // namespace orv

@@ -8,9 +8,11 @@
 
 #include "FaultPoints.h"
 #include "ReportMode.h"
+#include "ToolsCleanUp.h"
 #include "core/CommandLine.h"
 #include "core/HandOver.h"
 #include "gui/Application.h"
+#include "gui/ProcessorFault.h"
 #include "gui/StartupError.h"
 #include "system/Deploy.h"
 #include "system/DllSearch.h"
@@ -18,6 +20,7 @@
 #include "system/Handle.h"
 #include "system/LicencePaths.h"
 #include "system/Registration.h"
+#include "system/RunCommand.h"
 #include "system/RunningInstance.h"
 #include "uMain.h"
 #include "uSplashScreen.h"
@@ -39,7 +42,8 @@ bool IsAlreadyRunning() {
 StartRequest TakeStartRequest() {
   StartRequest request = ParseStartRequest(StartArguments());
   for (std::wstring& path : request.paths) path = FullPathOf(path);
-  if (request.csv) request.csv = FullPathOf(*request.csv);
+  // The table goes where the 64-bit platform would see it too.
+  if (request.csv) request.csv = NativePath(FullPathOf(*request.csv));
   return request;
 }
 
@@ -60,6 +64,14 @@ int HandOverToRunning(const std::vector<std::wstring>& paths) {
 }
 
 int Start() {
+  FaultPoint(L"entry");
+  // From the first line: whatever nobody handles, on any thread, ends through the last chance,
+  // which removes the tools once they are in place.
+  InstallProcessorFaultHandling();
+  SetLastChanceCleanUp([] {
+    EndCommands();
+    RemoveToolsOnce();
+  });
   HardenDllSearch();
   // A drive without a disk (an empty card reader) is an error of the call, not the system's box.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
@@ -85,7 +97,6 @@ int Start() {
 
   // Outside the try: the splash stays on screen, disabled, under the error box.
   std::unique_ptr<TfSplashScreen> splash;
-  std::optional<BaseLocations> deployed;
   try {
     App().Initialize();
     splash = std::make_unique<TfSplashScreen>();
@@ -95,7 +106,7 @@ int Start() {
     FaultPoint(L"start-up");
     const BaseLocations deployedAt = TakeBaseLocations();
     DeployTools(deployedAt, ExtractProgress);
-    deployed = deployedAt;
+    ArmToolsRemoval(deployedAt);
     fMain = &App().CreateForm<TfMain>(deployedAt);
     FaultPoint(L"handler");
     fMain->QueueLicences(request.paths);  // decoded once the loop runs
@@ -104,7 +115,7 @@ int Start() {
     fSplashScreen = nullptr;
   } catch (...) {
     announce.NoWindow();
-    if (deployed) RemoveTools(*deployed);  // the machine as it was before the box
+    RemoveToolsOnce();  // the machine as it was before the box
     for (const std::wstring& notice : CloseNotices())
       MessageBoxW(nullptr, notice.c_str(), App().Title().c_str(), MB_OK | MB_ICONWARNING | MB_TASKMODAL);
     ShowStartupError(std::current_exception());

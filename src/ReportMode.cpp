@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "FaultPoints.h"
+#include "ToolsCleanUp.h"
 #include "actions/LicenceRun.h"
 #include "core/Error.h"
+#include "core/Paths.h"
 #include "core/Text.h"
 #include "core/Usage.h"
 #include "gui/Application.h"
@@ -17,6 +19,9 @@
 #include "system/AnsiPaths.h"
 #include "system/Console.h"
 #include "system/Deploy.h"
+#include "system/Encoding.h"
+#include "system/Folders.h"
+#include "system/Handle.h"
 #include "system/LicencePaths.h"
 #include "system/RunCommand.h"
 #include "system/ThisComputer.h"
@@ -30,18 +35,27 @@ constexpr int kAllDecoded = 0, kSomeFailed = 1, kNothingDone = 2;
 
 std::wstring Described(const std::exception_ptr& error) { return WithClosingDot(ErrorMessage(error)); }
 
-// The splash while the tools are put in place, gone before the licences are decoded.
+// The splash while the tools are put in place, gone before the licences are decoded. A run
+// for a script needs no window: where none can be made (no desktop to be had yet, as at the
+// first start in a new Wine prefix, where CreateWindowExW failed without an error code) the
+// tools are put in place without it.
 void Deploy(const BaseLocations& at) {
   App().Initialize();
-  const auto splash = std::make_unique<TfSplashScreen>();
-  fSplashScreen = splash.get();
   struct Forget {
     ~Forget() { fSplashScreen = nullptr; }
   } forget;
-  splash->Show();
-  splash->Paint();
+  std::unique_ptr<TfSplashScreen> splash;
+  try {
+    splash = std::make_unique<TfSplashScreen>();
+    fSplashScreen = splash.get();
+    splash->Show();
+    splash->Paint();
+  } catch (const EOSError&) {
+    fSplashScreen = nullptr;
+    splash.reset();
+  }
   DeployTools(at, ExtractProgress);
-  splash->Close();
+  if (splash) splash->Close();
 }
 
 // The decode path's host without a window: the reports only go to their files, and what
@@ -109,36 +123,82 @@ int Decode(const std::vector<LicenceItem>& items, const std::vector<UnreadableFo
   return all && unreadable.empty() ? kAllDecoded : kSomeFailed;
 }
 
-// Ctrl+C, a closed console, a log-off or a shut-down end the process on the handler's thread:
-// the tool that runs goes first, then the machine is restored, once, whoever gets there first.
-struct CleanUp {
-  std::recursive_mutex guard;  // a fault inside the clean-up comes back on the same thread
-  const BaseLocations* at = nullptr;
-};
-CleanUp& Pending() {
-  static CleanUp pending;
-  return pending;
-}
-
+// What the clean-up could not settle, or set aside, is said on standard error.
 void TellCloseNotices() {
   for (const std::wstring& notice : CloseNotices()) ParentConsole().ErrorLine(notice);
 }
 
-void CleanUpOnce() {
-  const std::lock_guard lock(Pending().guard);
-  if (const BaseLocations* at = std::exchange(Pending().at, nullptr)) RemoveTools(*at);
-  TellCloseNotices();
-}
-
+// Ctrl+C, a closed console, a log-off or a shut-down end the process on the handler's thread:
+// the tool that runs goes first, then the machine is restored, once, whoever gets there first.
+// During deployment the system ends the process, as a kill would (the next start recovers).
 BOOL WINAPI OnConsoleEnd(DWORD) {
-  {
-    const std::lock_guard lock(Pending().guard);
-    if (!Pending().at) return FALSE;
-  }
+  if (!ToolsRemovalArmed()) return FALSE;
   EndCommands();
-  CleanUpOnce();
+  RemoveToolsOnce();
+  TellCloseNotices();
   ExitProcess(STATUS_CONTROL_C_EXIT);
 }
+
+// A GUI process that has loaded user32 gets no log-off or shut-down event on its console: it
+// hears of the end of the session only through a top-level window. Report mode keeps a hidden
+// one on a thread of its own, which answers while the main thread waits for a tool; at the end
+// the tools go and the machine is restored before it returns, as the main window does.
+class SessionWatch {
+ public:
+  static constexpr const wchar_t* kClassName = L"OrvandelReportSession";
+
+  SessionWatch() : ready_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    thread_ = std::thread([this] { Run(); });
+    WaitForSingleObject(ready_.Get(), INFINITE);
+  }
+  ~SessionWatch() {
+    if (window_) PostMessageW(window_, WM_CLOSE, 0, 0);
+    thread_.join();
+  }
+  SessionWatch(const SessionWatch&) = delete;
+  SessionWatch& operator=(const SessionWatch&) = delete;
+
+ private:
+  void Run() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kClassName;
+    RegisterClassExW(&wc);
+    // Top-level, never shown; without it the session's end would come as a kill.
+    window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kClassName, App().Title().c_str(), WS_POPUP, 0, 0, 0, 0,
+                              nullptr, nullptr, wc.hInstance, nullptr);
+    SetEvent(ready_.Get());
+    if (!window_) return;
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  }
+
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+      case WM_QUERYENDSESSION:
+        return TRUE;
+      case WM_ENDSESSION:
+        if (wParam) {
+          EndCommands();
+          RemoveToolsOnce();
+        }
+        return 0;
+      case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+      case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+
+  Handle ready_;
+  HWND window_ = nullptr;
+  std::thread thread_;
+};
 
 std::size_t Licences(const std::vector<LicenceItem>& items) {
   return std::count_if(items.begin(), items.end(), [](const LicenceItem& i) { return !i.emptyFolder; });
@@ -190,23 +250,16 @@ int ReportWithoutWindow(const StartRequest& request, bool anotherInstanceRuns) {
   }
   const bool someMissing = items.size() < Licences(named);
   const BaseLocations at = TakeBaseLocations();
-  // A fault in a module of others (7z.dll, a system library) cannot be unwound: said, the
-  // machine restored where deployment got that far, and exit code 2. A fault may come on
-  // another thread, or after this function.
+  // What nobody handles (a fault in a module of others, which cannot be unwound; an error that
+  // ends in std::terminate; either on any thread, or after this function): said, the machine
+  // restored where deployment got that far, and exit code 2.
   ReportUnhandledFaultsWithoutBox(
-      [console](const std::exception_ptr& error) {
-        console.ErrorLine(Described(error));
-        CleanUpOnce();
-      },
-      kNothingDone);
-  // During deployment the console handler lets the system end the process, as a kill would
-  // (the next start recovers); a finished deployment is undone by whichever thread gets there
-  // first.
+      [console](const std::exception_ptr& error) { console.ErrorLine(Described(error)); }, kNothingDone);
   SetConsoleCtrlHandler(OnConsoleEnd, TRUE);
+  const SessionWatch session;
   try {
     Deploy(at);
-    const std::lock_guard lock(Pending().guard);
-    Pending().at = &at;
+    ArmToolsRemoval(at);
   } catch (...) {
     // DeployTools has undone what it did.
     console.ErrorLine(Described(std::current_exception()));
@@ -224,7 +277,10 @@ int ReportWithoutWindow(const StartRequest& request, bool anotherInstanceRuns) {
   } catch (...) {
     console.ErrorLine(Described(std::current_exception()));
   }
-  CleanUpOnce();
+  RemoveToolsOnce();
+  TellCloseNotices();
+  // Removed at the end of the session while workers still ran: what they left goes now.
+  if (CommandsEnded()) DeleteTree(DeployWorkingFolder(at.tempFolder));
   return code;
 }
 

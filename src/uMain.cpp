@@ -5,12 +5,14 @@
 #include <string_view>
 
 #include "BuildSettings.h"
+#include "ToolsCleanUp.h"
 #include "actions/DecodeLicense.h"
 #include "actions/LicenceRun.h"
 #include "actions/VersionReport.h"
 #include "core/Error.h"
 #include "core/Paths.h"
 #include "gui/Application.h"
+#include "gui/ProcessorFault.h"
 #include "system/AnsiPaths.h"
 #include "system/BringToFront.h"
 #include "system/DroppedFiles.h"
@@ -89,6 +91,7 @@ TfMain::TfMain(const BaseLocations& deployedAt)
               [this](const std::vector<std::wstring>& paths) { RunQueuedLicences(paths); }),
       pane_(Memo1),
       deployedAt_(deployedAt) {
+  ArmToolsRemoval(deployedAt);
   OpenDialog1.filter = L"Файлы лицензий 1С|*.lic";
   onShow = [this] { FormShow(); };
   onCloseQuery = [this] { return actions.CloseAllowed(); };
@@ -121,13 +124,12 @@ void TfMain::OnEndSession(bool ending) {
   RemoveToolsOnce(false);  // no box holds up the end of the session
 }
 
-// The window goes first: a close that waits for another instance holds no one up. What the
-// clean-up could not settle, or set aside, is said in boxes of their own.
+// The window goes first: a close that waits for another instance holds no one up. Once, with
+// the last chance of an error nobody handled (ToolsCleanUp); what the clean-up could not settle,
+// or set aside, is said in boxes of their own.
 void TfMain::RemoveToolsOnce(bool tell) {
-  if (toolsRemoved_) return;
-  toolsRemoved_ = true;
   ShowWindow(Handle(), SW_HIDE);
-  RemoveTools(deployedAt_);
+  orv::RemoveToolsOnce();
   if (tell)
     for (const std::wstring& notice : CloseNotices())
       MessageBoxW(nullptr, notice.c_str(), App().Title().c_str(), MB_OK | MB_ICONWARNING | MB_TASKMODAL);
@@ -159,7 +161,15 @@ void TfMain::Decoding(const std::wstring& path) {
 void TfMain::ProcessMessages() { App().ProcessMessages(); }
 
 void TfMain::LicenceFailed(const std::exception_ptr& error) {
-  Memo1.AppendLine(WithClosingDot(ErrorMessage(error)));
+  // A processor fault, on a reading worker too, is no licence's failure: the action ends in
+  // the error box, and the window goes on.
+  try {
+    std::rethrow_exception(error);
+  } catch (const EProcessorFault&) {
+    throw;
+  } catch (...) {
+    Memo1.AppendLine(WithClosingDot(ErrorMessage(error)));
+  }
 }
 
 LicenceTools TfMain::Tools() const {

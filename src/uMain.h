@@ -94,8 +94,6 @@ class TfMain : public Form, public LicenceHost {
   BaseLocations deployedAt_;
   // The close clean-up, once: at the close or when the session ends, whichever comes first.
   void RemoveToolsOnce(bool tell);
-
-  bool toolsRemoved_ = false;
 };
 
 extern TfMain* fMain;

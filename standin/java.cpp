@@ -184,14 +184,17 @@ int LicenseList(const std::map<std::wstring, std::wstring>& options) {
   }
   const auto files = FilesIn(path->second);
   if (files.empty()) Out(L"Файлы лицензий не найдены");
+  int code = 0;
   for (const auto& name : files) {
     std::wstring why;
-    if (const auto lic = ParseLicence(Slash(path->second) + name, why))
+    if (const auto lic = ParseLicence(Slash(path->second) + name, why)) {
       Out(lic->Name() + L" (файл " + name + L")");
-    else
+    } else {
       Out(L"Ошибка чтения файла лицензии " + name + L": " + why);
+      code = 1;  // as ring ends after an error of its own
+    }
   }
-  return 0;
+  return code;
 }
 
 int LicenseInfo(const std::map<std::wstring, std::wstring>& options) {
@@ -335,6 +338,16 @@ std::vector<std::wstring> WideArguments(int argc, char** argv) {
 
 }  // namespace
 
+// For tests of a Java start that fails under load: with ORVANDEL_STANDIN_INFO_FAILS set,
+// `license info` alone fails as a launcher does, in English on standard error, exit code 1.
+bool InfoFailsAsLauncher(int argc, wchar_t** argv, int first) {
+  if (Variable(L"ORVANDEL_STANDIN_INFO_FAILS").empty() || first + 1 >= argc) return false;
+  if (std::wstring(argv[first]) != L"license" || std::wstring(argv[first + 1]) != L"info") return false;
+  Err(L"Error occurred during initialization of VM");
+  Err(L"Could not reserve enough space for 2097152KB object heap");
+  return true;
+}
+
 int Java(int argc, wchar_t** argv) {
   AnnounceEnvironmentOptions();
   if (argc == 2 && std::wstring(argv[1]) == L"-version") {
@@ -368,6 +381,7 @@ int Java(int argc, wchar_t** argv) {
   const unsigned long long started = NowMs();
   DelayIfAsked();
   BurnIfAsked();
+  if (InfoFailsAsLauncher(argc, argv, 5)) return 1;
   const int code = Ring(argc, argv, 5);
   LogCommandTimes(argc, argv, 5, started);
   return code;

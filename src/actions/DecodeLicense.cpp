@@ -18,7 +18,9 @@ namespace {
 std::optional<std::wstring> ListedLicenseName(const LicenceTools& tools) {
   const CommandResult list = RunCommand(LicenseListCommand(tools.workingFolder, tools.LicenceFolder()),
                                         tools.limits, tools.LicenceFolder());
-  if (list.CutShort() || ReportsDecodingError(list.output)) return std::nullopt;
+  // A tool that failed to start, was stopped or ended in failure read nothing, whatever it
+  // wrote: a launcher's error is English and has no "Ошибка".
+  if (!list.Succeeded() || ReportsDecodingError(list.output)) return std::nullopt;
   std::wstring name = LicenseNameFrom(list.output);
   if (name.empty()) return std::nullopt;
   return name;
@@ -33,7 +35,7 @@ std::optional<ToolsReport> Report(const std::wstring& licenseName, const Licence
       RunCommand(LicenseInfoCommand(tools.workingFolder, tools.LicenceFolder(), licenseName), tools.limits,
                  tools.LicenceFolder());
   // Both commands must do their part: a name listed is no report without its information.
-  if (info.end != CommandEnd::Finished || !GivesRegistrationInfo(info.output)) return std::nullopt;
+  if (!info.Succeeded() || !GivesRegistrationInfo(info.output)) return std::nullopt;
   const LicenseName parts = SplitLicenseName(licenseName);
   return ToolsReport{parts, ReportLines{std::wstring(kCrLf), PinLine(GroupPin(parts.pin)),
                                         RegistrationNumberLine(parts.registrationNumber), std::wstring(kCrLf),
@@ -43,6 +45,8 @@ std::optional<ToolsReport> Report(const std::wstring& licenseName, const Licence
 }  // namespace
 
 std::optional<ToolsReport> ReadWithTools(const std::wstring& licencePath, const LicenceTools& tools) {
+  // Once the session ends the working folder goes: a worker copies nothing more into it.
+  if (CommandsEnded()) return std::nullopt;
   const LicenceCopy copy(licencePath, tools.LicenceFolder());
   if (!copy.Made()) return std::nullopt;
   const std::optional<std::wstring> name = ListedLicenseName(tools);

@@ -16,8 +16,9 @@ bool DecodeLicense(LicenceHost& host, const LicenceTools& tools);
 
 // What the tools gave for one licence, read without touching any window: the PIN and
 // number and the report's lines up to the auto-save line. Nothing when the copy cannot be
-// made alone in its folder, when `license list` gives no name, or when `license info` is cut
-// short or gives no registration information. The tools run with the licence folder as their
+// made alone in its folder, when a command could not be started, was cut short or ended with a
+// non-zero exit code, when `license list` gives no name, or when `license info` gives no
+// registration information. The tools run with the licence folder as their
 // current directory. Safe on a worker thread when each thread has a licence folder of its own.
 struct ToolsReport {
   LicenseName name;
@@ -32,7 +33,7 @@ void ShowReport(ReportPane& pane, const std::wstring& licencePath, const std::op
 
 // One licence's report, into `pane` (cleared first), saved to `reportPath` unless that is
 // empty; the host hears ReportComplete. A decode that gives no licence name or no
-// registration information, or whose command was stopped by a limit, is a failure: the
+// registration information, or whose command failed or was stopped by a limit, is a failure: the
 // decoding error text and no file. Gives the PIN and number the tools read.
 std::optional<LicenseName> DecodeInto(ReportPane& pane, const std::wstring& licencePath,
                                       const std::wstring& reportPath, LicenceHost& host,

@@ -14,7 +14,7 @@ namespace {
 bool IsToolFolder(const FolderEntry& entry) {
   if (!entry.IsFolder()) return false;
   for (const std::wstring_view tools : kToolFolderNames)
-    if (EqualsIgnoringCase(entry.name, tools)) return true;
+    if (SameFileName(entry.name, tools)) return true;
   return false;
 }
 
@@ -28,7 +28,7 @@ bool LeaveOnly(const std::wstring& folder, const std::wstring& keep) {
     const FolderEntries found = FindEntries(folder + L"*");
     if (found.error != ERROR_SUCCESS) return false;
     for (const FolderEntry& entry : found.entries) {
-      if (IsToolFolder(entry) || EqualsIgnoringCase(entry.name, keep)) continue;
+      if (IsToolFolder(entry) || SameFileName(entry.name, keep)) continue;
       alone = false;
       if (pass == 0) DeleteTree(folder + entry.name);
     }

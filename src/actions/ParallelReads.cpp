@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "system/FaultHook.h"
 #include "system/Folders.h"
 #include "system/PlaceChecks.h"
 #include "system/WindowsAlive.h"
@@ -40,6 +41,7 @@ void ParallelReads::Work(const LicenceTools& tools) {
     if (index >= paths_.size()) return;
     Slot& slot = slots_[index];
     try {
+      LowerFaultPoint(L"read-worker");
       slot.report = ReadWithTools(paths_[index], tools);
     } catch (...) {
       slot.error = std::current_exception();

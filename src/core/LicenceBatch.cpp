@@ -10,7 +10,7 @@ namespace {
 bool IsLicenceFileName(std::wstring_view name) {
   constexpr std::wstring_view kExtension = L".lic";
   return name.size() >= kExtension.size() &&
-         EqualsIgnoringCase(name.substr(name.size() - kExtension.size()), kExtension);
+         SameFileName(name.substr(name.size() - kExtension.size()), kExtension);
 }
 
 bool NameBefore(const std::wstring& a, const std::wstring& b) {
@@ -32,7 +32,7 @@ std::vector<std::wstring> LicenceFilesInOrder(std::vector<std::wstring> names) {
 }
 
 std::wstring ReportNamesTakenText(std::wstring_view firstName, std::wstring_view secondName) {
-  if (EqualsIgnoringCase(firstName, secondName))
+  if (SameFileName(firstName, secondName))
     return L"файл " + std::wstring(firstName) + L" уже занят отчётом другой лицензии";
   return L"файлы " + std::wstring(firstName) + L" и " + std::wstring(secondName) +
          L" уже заняты отчётами других лицензий";

@@ -69,7 +69,7 @@ bool SameFolderPath(std::wstring_view a, std::wstring_view b) {
     std::replace(s.begin(), s.end(), L'/', L'\\');
     return WithoutTrailingDelimiters(s);
   };
-  return EqualsIgnoringCase(normal(a), normal(b));
+  return SameFileName(normal(a), normal(b));
 }
 
 std::wstring ConfigValue(std::wstring_view text, std::wstring_view key) {

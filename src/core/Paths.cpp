@@ -50,7 +50,7 @@ bool IsLicenceCopyName(std::wstring_view fileName) {
   if (end == std::wstring_view::npos) return false;
   const std::wstring_view kept = fileName.substr(0, end + 1);
   for (const std::wstring_view tools : kToolFolderNames)
-    if (EqualsIgnoringCase(kept, tools)) return false;
+    if (SameFileName(kept, tools)) return false;
   return true;
 }
 
@@ -63,7 +63,7 @@ namespace {
 
 bool HoldsPath(const std::vector<std::wstring>& paths, const std::wstring& path) {
   for (const std::wstring& p : paths)
-    if (EqualsIgnoringCase(p, path)) return true;
+    if (SameFileName(p, path)) return true;
   return false;
 }
 
@@ -73,14 +73,14 @@ std::wstring RunReportFilePath(std::wstring_view licencePath, const std::vector<
                                const std::vector<std::wstring>& onlyNamesLater) {
   const std::wstring first = ReportFilePath(licencePath), second = SecondReportFilePath(licencePath);
   const bool yields =
-      !EqualsIgnoringCase(first, second) && HoldsPath(onlyNamesLater, first) && !HoldsPath(written, second);
+      !SameFileName(first, second) && HoldsPath(onlyNamesLater, first) && !HoldsPath(written, second);
   if (!HoldsPath(written, first) && !yields) return first;
   return HoldsPath(written, second) ? std::wstring() : second;
 }
 
 std::wstring OnlyReportFilePath(std::wstring_view licencePath) {
   std::wstring first = ReportFilePath(licencePath);
-  return EqualsIgnoringCase(first, SecondReportFilePath(licencePath)) ? first : std::wstring();
+  return SameFileName(first, SecondReportFilePath(licencePath)) ? first : std::wstring();
 }
 
 std::wstring SecondReportFilePath(std::wstring_view licencePath) {
@@ -99,6 +99,37 @@ std::wstring ProposedFolder(std::wstring_view licencePath) {
 
 std::wstring ProposedReportName(std::wstring_view licencePath) {
   return BaseNameOf(FileNameOf(licencePath)) + std::wstring(kReportSuffix);
+}
+
+namespace {
+
+// Delimiters as one "\", "/" taken for "\", none at the end.
+std::wstring OneDelimiterEach(std::wstring_view path) {
+  std::wstring out;
+  for (const wchar_t c : path) {
+    const wchar_t d = c == L'/' ? L'\\' : c;
+    if (d == L'\\' && !out.empty() && out.back() == L'\\') continue;
+    out += d;
+  }
+  while (!out.empty() && out.back() == L'\\') out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+std::wstring ThroughSysnative(std::wstring_view path, std::wstring_view windowsFolder) {
+  constexpr std::wstring_view kLong = L"\\\\?\\";
+  const std::wstring_view prefix = path.starts_with(kLong) ? kLong : std::wstring_view();
+  const std::wstring rest = OneDelimiterEach(path.substr(prefix.size()));
+  const std::wstring system = OneDelimiterEach(windowsFolder) + L"\\System32";
+  if (windowsFolder.empty() || rest.size() < system.size() ||
+      !SameFileName(std::wstring_view(rest).substr(0, system.size()), system) ||
+      (rest.size() > system.size() && rest[system.size()] != L'\\'))
+    return std::wstring(path);
+  std::wstring through(prefix);
+  through.append(OneDelimiterEach(windowsFolder)).append(L"\\Sysnative").append(rest, system.size());
+  if (path.ends_with(L'\\') || path.ends_with(L'/')) through.push_back(L'\\');
+  return through;
 }
 
 }  // namespace orv

@@ -64,4 +64,10 @@ std::wstring ProposedFolder(std::wstring_view licencePath);
 // The file name the save dialog proposes: base name and "_DECODE_INFO", no extension.
 std::wstring ProposedReportName(std::wstring_view licencePath);
 
+// For a 32-bit process on 64-bit Windows, where the system shows SysWOW64 under the name of
+// System32: a full path under `windowsFolder`\System32, written in any case, with "/" or
+// repeated delimiters, or after "\\?\", as the same path under `windowsFolder`\Sysnative,
+// through which the real System32 is seen. Any other path unchanged.
+std::wstring ThroughSysnative(std::wstring_view path, std::wstring_view windowsFolder);
+
 }  // namespace orv

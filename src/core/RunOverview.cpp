@@ -63,7 +63,7 @@ void MarkRepeats(std::vector<OverviewEntry>& entries) {
 
 bool CoversSeveralFolders(const std::vector<OverviewEntry>& entries) {
   for (const OverviewEntry& entry : entries)
-    if (!EqualsIgnoringCase(FolderOf(entry.path), FolderOf(entries.front().path))) return true;
+    if (!SameFileName(FolderOf(entry.path), FolderOf(entries.front().path))) return true;
   return false;
 }
 

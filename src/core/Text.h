@@ -20,9 +20,18 @@ std::wstring NormalizeLineBreaks(std::wstring_view text);
 // Without leading and trailing characters of code U+0020 and below.
 std::wstring TrimControl(std::wstring_view text);
 
-// Lower case for the letters file names mostly hold: Latin A-Z and Cyrillic А-Я, Ё.
+// Lower case for the letters file names mostly hold: Latin A-Z and Cyrillic А-Я, Ё. For the
+// program's own words (switches, keys of a configuration file), never for file names.
 wchar_t FoldCase(wchar_t c);
 bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b);
+
+// A UTF-16 unit as the file system upper-cases it to compare names (Windows' ordinal
+// comparison ignoring case, NTFS's table): the simple upper-case mapping, unit by unit, for
+// the Latin, Greek, Cyrillic and Armenian letters, fullwidth Latin included; others unchanged.
+wchar_t FileNameUpperCase(wchar_t c);
+// Two file names or paths as Windows compares them: CompareStringOrdinal(..., TRUE). The one
+// comparison for every place where names of files and folders meet.
+bool SameFileName(std::wstring_view a, std::wstring_view b);
 
 std::wstring ReplaceAll(std::wstring_view text, std::wstring_view what, std::wstring_view with);
 

@@ -61,11 +61,12 @@ HWND Application::OwnerWindow() {
   wc.hIconSm = smallIcon_;
   wc.lpszClassName = L"OrvApplication";
   // Already there when an earlier creation of the window failed.
-  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) RaiseLastError();
+  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    RaiseLastError(L"RegisterClassExW");
   // Never shown; a tool window besides, so the shell would list it under no circumstance.
   owner_ = CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, title_.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
                            nullptr, wc.hInstance, nullptr);
-  if (!owner_) RaiseLastError();
+  if (!owner_) RaiseLastError(L"CreateWindowExW");
   return owner_;
 }
 

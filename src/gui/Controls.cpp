@@ -60,7 +60,7 @@ HWND Control::CreateStandard(const wchar_t* className, const std::wstring& text,
   const HWND hwnd =
       CreateWindowExW(exStyle, className, text.c_str(), style, 0, 0, 0, 0, parent,
                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
-  if (!hwnd) RaiseLastError();
+  if (!hwnd) RaiseLastError(L"CreateWindowExW");
   Attach(hwnd);
   return hwnd;
 }

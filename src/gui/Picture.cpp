@@ -43,7 +43,7 @@ HBITMAP LoadJpegResource(const wchar_t* name, SIZE size) {
   info.bmiHeader.biCompression = BI_RGB;
   void* pixels = nullptr;
   const HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
-  if (!bitmap) RaiseLastError();
+  if (!bitmap) RaiseLastError(L"CreateDIBSection");
   const UINT stride = static_cast<UINT>(size.cx) * 4;
   const HRESULT copied =
       converter->CopyPixels(nullptr, stride, stride * static_cast<UINT>(size.cy), static_cast<BYTE*>(pixels));

@@ -1,6 +1,8 @@
 #include "gui/ProcessorFault.h"
 
+#include <atomic>
 #include <cstdio>
+#include <exception>
 #include <iterator>
 
 #include "gui/Application.h"
@@ -47,19 +49,33 @@ std::wstring Hex(ULONG_PTR value) {
   return text;
 }
 
-// The window's thread, the only one whose faults are raised as errors: a worker's own frames
-// know nothing of RaisePending, and its fault goes to OnUnhandledFault.
-DWORD uiThread = 0;
-
 // Set by the report mode: no box, this instead.
 std::function<void(const std::exception_ptr&)> reportWithoutBox;
 UINT exitWithoutBox = 1;
+// Run once before the process ends, once the tools are in place.
+std::function<void()> lastChanceCleanUp;
 
-// The fault being raised on the window's thread.
-EXCEPTION_RECORD pending{};
+// The faults being raised, one slot per faulting thread: a thread's own storage would be
+// made on first use, inside the fault handler, perhaps with the heap's lock held.
+struct PendingFault {
+  std::atomic<DWORD> thread{0};
+  EXCEPTION_RECORD record{};
+};
+PendingFault pendingFaults[32];
+
+PendingFault* SlotForThisThread() {
+  const DWORD self = GetCurrentThreadId();
+  for (PendingFault& slot : pendingFaults) {
+    DWORD free = 0;
+    if (slot.thread == self || slot.thread.compare_exchange_strong(free, self)) return &slot;
+  }
+  return nullptr;
+}
 
 [[noreturn]] __attribute__((noinline)) void RaisePending() {
-  const EXCEPTION_RECORD record = pending;
+  PendingFault* slot = SlotForThisThread();
+  const EXCEPTION_RECORD record = slot->record;
+  slot->thread = 0;
   throw EProcessorFault(FaultClassName(record.ExceptionCode), FaultMessage(record), record.ExceptionAddress);
 }
 
@@ -68,10 +84,11 @@ EXCEPTION_RECORD pending{};
 // function as out of any call (the build makes trapping instructions unwind points).
 LONG CALLBACK OnProcessorFault(EXCEPTION_POINTERS* info) {
   const EXCEPTION_RECORD& record = *info->ExceptionRecord;
-  if (GetCurrentThreadId() != uiThread || !KindOf(record.ExceptionCode) ||
-      ModuleAt(record.ExceptionAddress) != GetModuleHandleW(nullptr))
+  if (!KindOf(record.ExceptionCode) || ModuleAt(record.ExceptionAddress) != GetModuleHandleW(nullptr))
     return EXCEPTION_CONTINUE_SEARCH;
-  pending = record;
+  PendingFault* slot = SlotForThisThread();
+  if (!slot) return EXCEPTION_CONTINUE_SEARCH;  // more threads faulting at once than slots: the last chance
+  slot->record = record;
   // One past the faulting instruction: the unwinder looks up the instruction before a return
   // address, which is then the faulting one.
   const auto returnTo = reinterpret_cast<ULONG_PTR>(record.ExceptionAddress) + 1;
@@ -94,24 +111,58 @@ LONG CALLBACK OnProcessorFault(EXCEPTION_POINTERS* info) {
   return EXCEPTION_CONTINUE_EXECUTION;
 }
 
-// Last in line, for a fault nobody handled in a module of others: the box the error would
-// have given, then the end. Not reached while a debugger is attached: it takes the fault.
+void RunLastChanceCleanUp() noexcept {
+  try {
+    if (lastChanceCleanUp) lastChanceCleanUp();
+  } catch (...) {
+  }
+}
+
+// One way out for everything nobody handled, on any thread: the clean-up once, then the line of
+// the report mode or the box the error would have given, then the end. A second fault while
+// the first is being handled ends the process at once on the same thread, and waits for the
+// first to end it on any other.
+[[noreturn]] void LastChance(const std::exception_ptr& error) noexcept {
+  static std::atomic<DWORD> handling{0};
+  const UINT exitCode = reportWithoutBox ? exitWithoutBox : 1;
+  DWORD first = 0;
+  if (!handling.compare_exchange_strong(first, GetCurrentThreadId())) {
+    if (first == GetCurrentThreadId()) TerminateProcess(GetCurrentProcess(), exitCode);
+    for (;;) Sleep(INFINITE);
+  }
+  try {
+    if (reportWithoutBox) {
+      reportWithoutBox(error);
+      RunLastChanceCleanUp();
+    } else {
+      // The machine first: the box may wait for a person for long.
+      RunLastChanceCleanUp();
+      if (App().Running())
+        App().ShowException(error);
+      else
+        ShowStartupError(error);
+    }
+  } catch (...) {
+  }
+  TerminateProcess(GetCurrentProcess(), exitCode);
+  for (;;) Sleep(INFINITE);
+}
+
+// Last in line, for a fault nobody handled: in a module of others, or on a thread with no
+// handler of its own. Not reached while a debugger is attached: it takes the fault.
 LONG WINAPI OnUnhandledFault(EXCEPTION_POINTERS* info) {
   const EXCEPTION_RECORD& record = *info->ExceptionRecord;
   const wchar_t* className = FaultClassName(record.ExceptionCode);
   if (!className) return EXCEPTION_CONTINUE_SEARCH;
-  const EProcessorFault error(className, FaultMessage(record), record.ExceptionAddress);
-  const std::exception_ptr raised = std::make_exception_ptr(error);
-  if (reportWithoutBox) {
-    reportWithoutBox(raised);
-    TerminateProcess(GetCurrentProcess(), exitWithoutBox);
-  }
-  if (App().Running())
-    App().ShowException(raised);
-  else
-    ShowStartupError(raised);
-  TerminateProcess(GetCurrentProcess(), 1);
-  return EXCEPTION_EXECUTE_HANDLER;
+  LastChance(
+      std::make_exception_ptr(EProcessorFault(className, FaultMessage(record), record.ExceptionAddress)));
+}
+
+// An error that nothing caught, on any thread, and whatever else ends in std::terminate.
+[[noreturn]] void OnTerminate() noexcept {
+  std::exception_ptr error = std::current_exception();
+  if (!error) error = std::make_exception_ptr(Exception(L"Abnormal program termination"));
+  LastChance(error);
 }
 
 }  // namespace
@@ -138,11 +189,13 @@ void ReportUnhandledFaultsWithoutBox(std::function<void(const std::exception_ptr
   exitWithoutBox = exitCode;
 }
 
+void SetLastChanceCleanUp(std::function<void()> cleanUp) { lastChanceCleanUp = std::move(cleanUp); }
+
 void InstallProcessorFaultHandling() {
   static const bool installed = [] {
-    uiThread = GetCurrentThreadId();
     AddVectoredExceptionHandler(1, OnProcessorFault);
     SetUnhandledExceptionFilter(OnUnhandledFault);
+    std::set_terminate(OnTerminate);
     return true;
   }();
   (void)installed;

@@ -32,7 +32,7 @@ void Window::RegisterClassOnce(const wchar_t* className, int background, HICON i
   wc.lpszClassName = className;
   if (!RegisterClassExW(&wc)) {
     registered.erase(className);
-    RaiseLastError();
+    RaiseLastError(L"RegisterClassExW");
   }
 }
 
@@ -40,7 +40,7 @@ void Window::CreateCustom(const wchar_t* className, const wchar_t* text, DWORD s
                           HWND parent) {
   const HWND hwnd = CreateWindowExW(exStyle, className, text, style, 0, 0, 0, 0, parent, nullptr,
                                     GetModuleHandleW(nullptr), this);
-  if (!hwnd) RaiseLastError();
+  if (!hwnd) RaiseLastError(L"CreateWindowExW");
 }
 
 LRESULT Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

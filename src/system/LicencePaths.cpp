@@ -20,11 +20,24 @@ std::vector<std::wstring> FileNamesIn(const std::wstring& folder) {
 
 }  // namespace
 
+std::wstring NativePath(const std::wstring& path) {
+  static const std::wstring windowsFolder = [] {
+    BOOL wow64 = FALSE;
+    if (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64) return std::wstring();
+    wchar_t folder[MAX_PATH] = L"";
+    // The system's own: GetWindowsDirectoryW gives a terminal server user a folder of his own.
+    const UINT length = GetSystemWindowsDirectoryW(folder, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(folder, length) : std::wstring();
+  }();
+  return ThroughSysnative(path, windowsFolder);
+}
+
 std::vector<std::wstring> StartArguments() { return CommandLineArguments(GetCommandLineW()); }
 
 std::vector<LicenceItem> ExpandLicencePaths(const std::vector<std::wstring>& paths) {
   std::vector<LicenceItem> items;
-  for (const std::wstring& path : paths) {
+  for (const std::wstring& given : paths) {
+    const std::wstring path = NativePath(given);
     // Device and pipe paths, wildcards, streams: refused before anything is opened.
     if (!IsPlainFullPath(path)) {
       items.push_back({path, false, true});

@@ -91,7 +91,17 @@ class Crew {
 
 // Hands the workers' sums on from this thread, with the rules of a single extraction: the
 // total once, before any amount, then amounts that never go down and end at the total.
-void FollowProgress(Crew& crew, size_t started, const ProgressReport& report) {
+void FollowProgress(Crew& crew, size_t started, const ProgressReport& caller) {
+  // An error of the caller's callback stops the workers like any failure: leaving here with
+  // them still running would end the process.
+  const auto report = [&crew, &caller](bool total, UINT64 value) {
+    try {
+      return caller(total, value);
+    } catch (...) {
+      crew.FailWithCurrentError();
+      return E_ABORT;
+    }
+  };
   bool totalReported = false, doneReported = false;
   UINT64 last = 0;
   for (bool finished = false; !finished;) {
@@ -137,6 +147,8 @@ void ExtractInParallel(const std::vector<IInArchive*>& handlers,
     }
   } catch (const std::system_error&) {
     crew.Fail(HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY));  // no thread to be had: stop the others
+  } catch (...) {
+    crew.FailWithCurrentError();  // the threads started must still be joined
   }
   FollowProgress(crew, threads.size(), report);
   for (auto& thread : threads) thread.join();

@@ -91,6 +91,30 @@ class InheritOnly {
   LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
+// The jobs of the commands that run now, for EndCommands on another thread.
+struct Running {
+  std::mutex guard;
+  std::vector<HANDLE> jobs;
+  bool ended = false;
+};
+Running& Now() {
+  static Running running;
+  return running;
+}
+
+// Resumed under the lock EndCommands holds: either EndCommands finds the program in the job
+// and ends it, or the program finds the commands ended and never runs.
+bool ResumeUnlessEnded(HANDLE process, HANDLE thread) {
+  const std::lock_guard lock(Now().guard);
+  if (Now().ended) {
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, INFINITE);
+    return false;
+  }
+  ResumeThread(thread);
+  return true;
+}
+
 // Started suspended and put into the job before it runs, so nothing it starts escapes.
 bool Start(const std::wstring& commandLine, const std::wstring& currentFolder, HANDLE writeEnd, HANDLE job,
            Handle& process) {
@@ -122,8 +146,7 @@ bool Start(const std::wstring& commandLine, const std::wstring& currentFolder, H
     WaitForSingleObject(created.hProcess, INFINITE);
     return false;
   }
-  ResumeThread(created.hThread);
-  return true;
+  return ResumeUnlessEnded(created.hProcess, created.hThread);
 }
 
 // Reads the pipe until every holder has closed it or a limit is reached.
@@ -193,17 +216,6 @@ class PipeReader {
   char chunk_[256];
 };
 
-// The jobs of the commands that run now, for EndCommands on another thread.
-struct Running {
-  std::mutex guard;
-  std::vector<HANDLE> jobs;
-  bool ended = false;
-};
-Running& Now() {
-  static Running running;
-  return running;
-}
-
 // False once EndCommands has run: nothing is started after it.
 bool Enter(HANDLE job) {
   const std::lock_guard lock(Now().guard);
@@ -239,6 +251,11 @@ void OutputBytes::AddRead(const char* bytes, size_t count) {
 
 std::wstring OutputBytes::Text(unsigned codePage) const { return DecodeBytes(codePage, bytes_); }
 
+bool CommandsEnded() {
+  const std::lock_guard lock(Now().guard);
+  return Now().ended;
+}
+
 void EndCommands() {
   const std::lock_guard lock(Now().guard);
   Now().ended = true;
@@ -257,13 +274,18 @@ CommandResult RunCommand(const std::wstring& commandLine, const CommandLimits& l
     started =
         MakePipe(readEnd, writeEnd) && Start(commandLine, currentFolder, writeEnd.Get(), job.Get(), process);
   }
-  if (!started) {
-    Leave(job.Get());
-    return {L"", CommandEnd::NotStarted};
-  }
+  if (!started) return {L"", Leave(job.Get()) ? CommandEnd::Ended : CommandEnd::NotStarted};
 
+  const auto deadline = std::chrono::steady_clock::now() + limits.time;
   PipeReader reader(readEnd.Get(), limits);
   CommandResult result = reader.Read();
+  // A closed output is not yet an end: the exit code says how the program itself ended.
+  if (result.end == CommandEnd::Finished) {
+    DWORD code = STILL_ACTIVE;
+    if (!WaitKeepingWindowsAlive(process.Get(), deadline) || !GetExitCodeProcess(process.Get(), &code))
+      result.end = CommandEnd::TimeLimit;
+    result.exitCode = code;
+  }
   if (Leave(job.Get())) result.end = CommandEnd::Ended;
   // At a limit the tree goes now; otherwise whatever is left of it goes with the job.
   if (result.CutShort()) TerminateJobObject(job.Get(), 1);

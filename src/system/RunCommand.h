@@ -27,6 +27,10 @@ enum class CommandEnd {
 struct CommandResult {
   std::wstring output;
   CommandEnd end = CommandEnd::Finished;
+  // The program's own exit code; meaningful when it Finished.
+  unsigned long exitCode = 0;
+  // Ran to its end and said it succeeded: a tool's answer to be trusted.
+  bool Succeeded() const { return end == CommandEnd::Finished && exitCode == 0; }
   // Stopped by a limit: the output is not the tool's whole answer.
   bool CutShort() const {
     return end == CommandEnd::TimeLimit || end == CommandEnd::OutputCap || end == CommandEnd::Ended;
@@ -38,7 +42,8 @@ struct CommandResult {
 // decoded from the ANSI code page. The program gets our environment without the variables a
 // Java runtime reads its options from (ToolEnvironment). Returns when no process holds the
 // output any more, or at a limit, when the whole process tree is ended and what was read is
-// returned. While it waits the windows repaint but take no input (WaitKeepingWindowsAlive).
+// returned. Once the output is closed the program itself is waited for, within the same time
+// limit, for its exit code. While it waits the windows repaint but take no input (WaitKeepingWindowsAlive).
 // `currentFolder`, when given, is the program's current directory; otherwise it inherits ours.
 // A program that cannot be put into the job, which ends it with all it starts, is ended at
 // once and counts as not started.
@@ -59,7 +64,10 @@ class OutputBytes {
 };
 
 // For the end of the session or of the console: ends every command that runs now with all it
-// started, so that their waits return (cut short), and starts none after it. Any thread.
+// started, one that is being started included, so that their waits return (cut short), and
+// starts none after it. Any thread.
 void EndCommands();
+// Whether EndCommands has run: nothing more is to be written for the tools.
+bool CommandsEnded();
 
 }  // namespace orv

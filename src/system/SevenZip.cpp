@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/ArchivePath.h"
@@ -11,6 +14,7 @@
 #include "core/WorkShares.h"
 #include "system/ComPtr.h"
 #include "system/Environment.h"
+#include "system/FaultHook.h"
 #include "system/Handle.h"
 #include "system/ParallelExtraction.h"
 #include "system/SevenZipInterfaces.h"
@@ -51,6 +55,41 @@ class ComObject : public Interface {
   ULONG references_ = 1;
 };
 
+// 7-Zip declares the methods we implement for it as not throwing: an error that left one would
+// end the process. Each runs its body under Guard, which keeps the first error of all the
+// objects of one archive (any thread) and stops 7-Zip with E_ABORT; the archive raises the
+// kept error on the caller's thread once 7-Zip has returned.
+class KeptError {
+ public:
+  template <typename Body>
+  HRESULT Guard(Body&& body) noexcept {
+    try {
+      return body();
+    } catch (...) {
+      Keep(std::current_exception());
+      return E_ABORT;
+    }
+  }
+  void Keep(std::exception_ptr error) noexcept {
+    const std::lock_guard lock(guard_);
+    if (!first_) first_ = std::move(error);
+  }
+  // The first error kept, raised and forgotten.
+  void RaiseIfAny() {
+    std::exception_ptr error;
+    {
+      const std::lock_guard lock(guard_);
+      error = std::exchange(first_, nullptr);
+    }
+    if (error) std::rethrow_exception(error);
+  }
+
+ private:
+  std::mutex guard_;
+  std::exception_ptr first_;
+};
+using SharedKeptError = std::shared_ptr<KeptError>;
+
 HRESULT LastErrorResult() {
   const DWORD code = GetLastError();
   return code ? HRESULT_FROM_WIN32(code) : E_FAIL;
@@ -58,32 +97,45 @@ HRESULT LastErrorResult() {
 
 class FileInStream final : public ComObject<IInStream, kIidSequentialInStream, kIidInStream> {
  public:
-  explicit FileInStream(Handle file) : file_(std::move(file)) {}
+  FileInStream(Handle file, SharedKeptError kept) : file_(std::move(file)), kept_(std::move(kept)) {}
   HRESULT STDMETHODCALLTYPE Read(void* data, UINT32 size, UINT32* processed) override {
-    DWORD read = 0;
-    const BOOL ok = ReadFile(file_.Get(), data, size, &read, nullptr);
-    if (processed) *processed = read;
-    return ok ? S_OK : LastErrorResult();
+    return kept_->Guard([&] {
+      DWORD read = 0;
+      const BOOL ok = ReadFile(file_.Get(), data, size, &read, nullptr);
+      if (processed) *processed = read;
+      return ok ? S_OK : LastErrorResult();
+    });
   }
   HRESULT STDMETHODCALLTYPE Seek(INT64 offset, UINT32 origin, UINT64* position) override {
-    LARGE_INTEGER distance, moved;
-    distance.QuadPart = offset;
-    if (!SetFilePointerEx(file_.Get(), distance, &moved, origin)) return LastErrorResult();
-    if (position) *position = moved.QuadPart;
-    return S_OK;
+    return kept_->Guard([&] {
+      LARGE_INTEGER distance, moved;
+      distance.QuadPart = offset;
+      if (!SetFilePointerEx(file_.Get(), distance, &moved, origin)) return LastErrorResult();
+      if (position) *position = moved.QuadPart;
+      return S_OK;
+    });
   }
 
  private:
   ~FileInStream() override = default;
   Handle file_;
+  SharedKeptError kept_;
 };
 
 // The archive where it lies in memory (the program's own mapped image): nothing is copied
 // but what the handler asks to read.
 class BytesInStream final : public ComObject<IInStream, kIidSequentialInStream, kIidInStream> {
  public:
-  explicit BytesInStream(std::string_view bytes) : bytes_(bytes) {}
+  BytesInStream(std::string_view bytes, SharedKeptError kept) : bytes_(bytes), kept_(std::move(kept)) {}
   HRESULT STDMETHODCALLTYPE Read(void* data, UINT32 size, UINT32* processed) override {
+    return kept_->Guard([&] { return ReadBytes(data, size, processed); });
+  }
+  HRESULT STDMETHODCALLTYPE Seek(INT64 offset, UINT32 origin, UINT64* position) override {
+    return kept_->Guard([&] { return SeekBytes(offset, origin, position); });
+  }
+
+ private:
+  HRESULT ReadBytes(void* data, UINT32 size, UINT32* processed) {
     const UINT64 left = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
     const UINT32 count = static_cast<UINT32>(std::min<UINT64>(size, left));
     if (count) std::memcpy(data, bytes_.data() + position_, count);
@@ -92,7 +144,7 @@ class BytesInStream final : public ComObject<IInStream, kIidSequentialInStream, 
     return S_OK;
   }
   // As a file does: any position at or past the end is allowed, none before the start.
-  HRESULT STDMETHODCALLTYPE Seek(INT64 offset, UINT32 origin, UINT64* position) override {
+  HRESULT SeekBytes(INT64 offset, UINT32 origin, UINT64* position) {
     if (origin > FILE_END) return STG_E_INVALIDFUNCTION;
     const INT64 base = origin == FILE_BEGIN     ? 0
                        : origin == FILE_CURRENT ? static_cast<INT64>(position_)
@@ -103,25 +155,30 @@ class BytesInStream final : public ComObject<IInStream, kIidSequentialInStream, 
     return S_OK;
   }
 
- private:
   std::string_view bytes_;
   UINT64 position_ = 0;
+  SharedKeptError kept_;
 };
 
 class FileOutStream final : public ComObject<ISequentialOutStream, kIidSequentialOutStream> {
  public:
-  explicit FileOutStream(Handle file) : file_(std::move(file)) {}
+  FileOutStream(Handle file, SharedKeptError kept) : file_(std::move(file)), kept_(std::move(kept)) {}
   // Straight to the file: the library hands over its own output buffer.
   HRESULT STDMETHODCALLTYPE Write(const void* data, UINT32 size, UINT32* processed) override {
-    DWORD written = 0;
-    const BOOL ok = WriteFile(file_.Get(), data, size, &written, nullptr);
-    if (processed) *processed = written;
-    return ok ? S_OK : LastErrorResult();
+    return kept_->Guard([&] {
+      if (processed) *processed = 0;
+      LowerFaultPoint(L"extract-write");
+      DWORD written = 0;
+      const BOOL ok = WriteFile(file_.Get(), data, size, &written, nullptr);
+      if (processed) *processed = written;
+      return ok ? S_OK : LastErrorResult();
+    });
   }
 
  private:
   ~FileOutStream() override = default;
   Handle file_;
+  SharedKeptError kept_;
 };
 
 // Opening reports nothing: the progress callback follows the extraction only.
@@ -190,38 +247,45 @@ Handle CreateItemFile(const std::wstring& folder, const std::wstring& item) {
 class ExtractCallback final
     : public ComObject<IArchiveExtractCallback, kIidProgress, kIidArchiveExtractCallback> {
  public:
-  ExtractCallback(IInArchive& archive, std::wstring folder, ProgressReport report)
-      : archive_(archive), folder_(std::move(folder)), report_(std::move(report)) {}
+  ExtractCallback(IInArchive& archive, std::wstring folder, ProgressReport report, SharedKeptError kept)
+      : archive_(archive), folder_(std::move(folder)), report_(std::move(report)), kept_(std::move(kept)) {}
 
-  HRESULT STDMETHODCALLTYPE SetTotal(UINT64 total) override { return report_(true, total); }
+  HRESULT STDMETHODCALLTYPE SetTotal(UINT64 total) override {
+    return kept_->Guard([&] { return report_(true, total); });
+  }
   HRESULT STDMETHODCALLTYPE SetCompleted(const UINT64* completed) override {
-    return completed ? report_(false, *completed) : S_OK;
+    return kept_->Guard([&] { return completed ? report_(false, *completed) : S_OK; });
   }
 
   HRESULT STDMETHODCALLTYPE GetStream(UINT32 index, ISequentialOutStream** stream, INT32 askMode) override {
     *stream = nullptr;
+    return kept_->Guard([&] { return MakeStream(index, stream, askMode); });
+  }
+  HRESULT STDMETHODCALLTYPE PrepareOperation(INT32) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetOperationResult(INT32 result) override { return ItemResult(result); }
+
+ private:
+  HRESULT MakeStream(UINT32 index, ISequentialOutStream** stream, INT32 askMode) {
     if (askMode != kAskExtract) return S_OK;
     const ItemInfo item = ReadItem(archive_, index);
     if (!IsContainedItemPath(item.path)) return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
     if (item.isFolder) return S_OK;
     Handle file = CreateItemFile(folder_, WindowsItemPath(item.path));
     if (!file) return LastErrorResult();
-    *stream = new FileOutStream(std::move(file));
+    *stream = new FileOutStream(std::move(file), kept_);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE PrepareOperation(INT32) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE SetOperationResult(INT32 result) override { return ItemResult(result); }
 
- private:
   IInArchive& archive_;
   std::wstring folder_;
   ProgressReport report_;
+  SharedKeptError kept_;
 };
 
 // `indices` in ascending order; nullptr with kAllItems for all of them.
 HRESULT ExtractItems(IInArchive& archive, const std::wstring& folder, const UINT32* indices, UINT32 count,
-                     ProgressReport report) {
-  ComPtr<IArchiveExtractCallback> callback(new ExtractCallback(archive, folder, std::move(report)));
+                     ProgressReport report, const SharedKeptError& kept) {
+  ComPtr<IArchiveExtractCallback> callback(new ExtractCallback(archive, folder, std::move(report), kept));
   return archive.Extract(indices, count, 0, callback.Get());
 }
 
@@ -266,11 +330,11 @@ class Library {
   CreateObjectFunction createObject_ = nullptr;
 };
 
-ComPtr<IInStream> OpenFileStream(const std::wstring& path) {
+ComPtr<IInStream> OpenFileStream(const std::wstring& path, const SharedKeptError& kept) {
   Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) RaiseOpenError(path, GetLastError());
-  return ComPtr<IInStream>(new FileInStream(std::move(file)));
+  return ComPtr<IInStream>(new FileInStream(std::move(file), kept));
 }
 
 class InArchive final : public I7zInArchive {
@@ -279,10 +343,10 @@ class InArchive final : public I7zInArchive {
       : library_(libraryPath), classId_(classId) {}
 
   void OpenFile(const std::wstring& path) override {
-    Open([path] { return OpenFileStream(path); });
+    Open([path, kept = kept_] { return OpenFileStream(path, kept); });
   }
   void OpenBytes(std::string_view bytes) override {
-    Open([bytes] { return ComPtr<IInStream>(new BytesInStream(bytes)); });
+    Open([bytes, kept = kept_] { return ComPtr<IInStream>(new BytesInStream(bytes, kept)); });
   }
 
   void SetProgressCallback(void* sender, T7zProgressCallback callback) override {
@@ -292,26 +356,44 @@ class InArchive final : public I7zInArchive {
   void SetWorkers(unsigned count) override { workers_ = count; }
 
   void ExtractTo(const std::wstring& folder) override {
+    RaisingKeptFirst([&] { Extract(WithTrailingBackslash(folder)); });
+  }
+
+ private:
+  using StreamMaker = std::function<ComPtr<IInStream>()>;
+
+  // An error one of our methods kept while 7-Zip ran is what went wrong; the result 7-Zip
+  // gave for it (E_ABORT) is raised only when nothing was kept.
+  template <typename Step>
+  void RaisingKeptFirst(Step&& step) {
+    try {
+      step();
+    } catch (...) {
+      kept_->Keep(std::current_exception());
+    }
+    kept_->RaiseIfAny();
+  }
+
+  void Extract(const std::wstring& target) {
     if (!handler_) RaiseResult(E_UNEXPECTED);
-    const std::wstring target = WithTrailingBackslash(folder);
     const auto shares =
         workers_ > 1 ? SplitEvenly(ItemSizes(*handler_), workers_) : std::vector<std::vector<uint32_t>>{};
     if (shares.size() < 2) {
-      const HRESULT result = ExtractItems(*handler_, target, nullptr, kAllItems,
-                                          [this](bool total, UINT64 value) { return Report(total, value); });
+      const HRESULT result = ExtractItems(
+          *handler_, target, nullptr, kAllItems,
+          [this](bool total, UINT64 value) { return Report(total, value); }, kept_);
       if (result != S_OK) RaiseResult(result);
       return;
     }
     ExtractShares(target, shares);
   }
 
- private:
-  using StreamMaker = std::function<ComPtr<IInStream>()>;
-
   // Each worker reads the archive through a stream of its own: the stream keeps a position.
   void Open(StreamMaker makeStream) {
-    handler_ = OpenHandler(makeStream());  // it keeps the stream, and so a file, open
-    makeStream_ = std::move(makeStream);
+    RaisingKeptFirst([&] {
+      handler_ = OpenHandler(makeStream());  // it keeps the stream, and so a file, open
+      makeStream_ = std::move(makeStream);
+    });
   }
 
   ComPtr<IInArchive> OpenHandler(ComPtr<IInStream> stream) const {
@@ -339,15 +421,18 @@ class InArchive final : public I7zInArchive {
     }
     ExtractInParallel(
         handlers, shares,
-        [&folder](IInArchive& handler, const std::vector<uint32_t>& share, ProgressReport report) {
+        [&folder, kept = kept_](IInArchive& handler, const std::vector<uint32_t>& share,
+                                ProgressReport report) {
+          LowerFaultPoint(L"extract-worker");
           return ExtractItems(handler, folder, share.data(), static_cast<UINT32>(share.size()),
-                              std::move(report));
+                              std::move(report), kept);
         },
         [this](bool total, UINT64 value) { return Report(total, value); });
   }
 
   Library library_;  // declared first, so it is unloaded after the handler whose code it holds
   GUID classId_;
+  SharedKeptError kept_ = std::make_shared<KeptError>();
   ComPtr<IInArchive> handler_;
   StreamMaker makeStream_;
   void* sender_ = nullptr;

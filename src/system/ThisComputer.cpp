@@ -13,6 +13,7 @@
 #include "system/Environment.h"
 #include "system/FolderEntries.h"
 #include "system/Handle.h"
+#include "system/LicencePaths.h"
 #include "system/Win32Error.h"
 
 namespace orv {
@@ -75,6 +76,12 @@ ProgramFilesRoot InstalledVersions(const std::wstring& root) {
   return found;
 }
 
+// A folder named in a configuration file may lie in System32 too.
+std::vector<std::wstring> NativePaths(std::vector<std::wstring> folders) {
+  for (std::wstring& folder : folders) folder = NativePath(folder);
+  return folders;
+}
+
 // Appends a folder's licences; says whether it held any.
 bool Collect(const std::wstring& folder, FoundLicences& found) {
   const FolderListing listing = ListFolderFiles(folder);
@@ -124,17 +131,17 @@ std::vector<std::wstring> ThisComputersLicenceFolders() {
        ProgramFilesRoots(GetEnvironment(L"ProgramW6432"), GetEnvironment(L"ProgramFiles(x86)"),
                          GetEnvironment(L"ProgramFiles"), SameFolderOnDisk))
     in.roots.push_back(InstalledVersions(root));
-  in.localAppData = GetEnvironment(L"LOCALAPPDATA");
+  in.localAppData = NativePath(GetEnvironment(L"LOCALAPPDATA"));  // SYSTEM's lies in System32
   in.allUsersProfile = GetEnvironment(L"ALLUSERSPROFILE");
   in.programData = GetEnvironment(L"ProgramData");
-  return LicenceFolders(in, SameFolderOnDisk);
+  return NativePaths(LicenceFolders(in, SameFolderOnDisk));
 }
 
 std::vector<std::wstring> ThisComputersFallbackFolders() {
-  const std::wstring appData = GetEnvironment(L"APPDATA");
+  const std::wstring appData = NativePath(GetEnvironment(L"APPDATA"));
   const std::optional<std::wstring> locationCfg =
       appData.empty() ? std::nullopt : TextOf(WithTrailingBackslash(appData) + L"1C\\1cv8\\location.cfg");
-  return FallbackLicenceFolders(appData, locationCfg, SameFolderOnDisk);
+  return NativePaths(FallbackLicenceFolders(appData, locationCfg, SameFolderOnDisk));
 }
 
 FoundLicences FindThisComputersLicences() {

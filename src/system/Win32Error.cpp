@@ -19,7 +19,12 @@ std::wstring ErrorMessage(const std::exception_ptr& error) {
   }
 }
 
+namespace {
+constexpr wchar_t kNoErrorCode[] = L"код ошибки не получен";
+}  // namespace
+
 std::wstring SystemErrorMessage(DWORD code) {
+  if (code == ERROR_SUCCESS) return kNoErrorCode;
   wchar_t* buffer = nullptr;
   const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                           FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY,
@@ -30,8 +35,9 @@ std::wstring SystemErrorMessage(DWORD code) {
   return text;
 }
 
-void RaiseLastError() {
+void RaiseLastError(const wchar_t* call) {
   const DWORD code = GetLastError();
+  if (code == ERROR_SUCCESS) throw EOSError(std::wstring(call) + L" : " + kNoErrorCode);
   throw EOSError(SystemErrorMessage(code));
 }
 

@@ -10,14 +10,17 @@ namespace orv {
 // others (in the ANSI code page).
 std::wstring ErrorMessage(const std::exception_ptr& error);
 
-// The system's text for an error code, without the trailing line break and dot.
+// The system's text for an error code, without the trailing line break and dot. No code (0)
+// is no error: "код ошибки не получен", never the system's text for success.
 std::wstring SystemErrorMessage(DWORD code);
 
-// EOSError with the system's text for the last error.
-[[noreturn]] void RaiseLastError();
+// EOSError with the system's text for the last error, taken at once. A call that failed without
+// setting one is named instead: "<call> : код ошибки не получен".
+[[noreturn]] void RaiseLastError(const wchar_t* call);
 
 // The system's text for a result; a Win32 error wrapped in a result gives that error's text,
-// a result the system has no text for "Error 0x" and its eight hex digits.
+// a result the system has no text for "Error 0x" and its eight hex digits; S_OK, no failure at
+// all, "код ошибки не получен".
 std::wstring ResultMessage(HRESULT result);
 // EOSError with ResultMessage.
 [[noreturn]] void RaiseResult(HRESULT result);

@@ -132,3 +132,35 @@ TEST(RunReportFilePath, AReportNeverReplacesOneWrittenEarlierInTheRun) {
   EXPECT_EQ(OnlyReportFilePath(L"C:\\L\\shop.lic"), L"C:\\L\\shop_DECODE_INFO.txt");
   EXPECT_EQ(OnlyReportFilePath(L"C:\\L\\shop.2024.lic"), L"");
 }
+
+TEST(ThroughSysnative, PathsUnderSystem32GivenInAnyWayAreReadThroughSysnative) {
+  const std::wstring windows = L"C:\\Windows";
+  struct Case {
+    const char* label;
+    std::wstring path, expected;
+  } cases[] = {
+      {"a licence there", L"C:\\Windows\\System32\\a.lic", L"C:\\Windows\\Sysnative\\a.lic"},
+      {"the SYSTEM account's LOCALAPPDATA, with its trailing delimiter",
+       L"C:\\Windows\\System32\\config\\systemprofile\\AppData\\Local\\",
+       L"C:\\Windows\\Sysnative\\config\\systemprofile\\AppData\\Local\\"},
+      {"System32 itself", L"C:\\Windows\\System32", L"C:\\Windows\\Sysnative"},
+      {"another case", L"c:\\WINDOWS\\system32\\x.lic", L"C:\\Windows\\Sysnative\\x.lic"},
+      {"forward slashes and doubled delimiters", L"C:/Windows//System32/x.lic",
+       L"C:\\Windows\\Sysnative\\x.lic"},
+      {"the long-path prefix is kept", L"\\\\?\\C:\\Windows\\System32\\x.lic",
+       L"\\\\?\\C:\\Windows\\Sysnative\\x.lic"},
+      {"a name that only begins like it", L"C:\\Windows\\System32x\\a.lic", L"C:\\Windows\\System32x\\a.lic"},
+      {"SysWOW64 is what it says", L"C:\\Windows\\SysWOW64\\a.lic", L"C:\\Windows\\SysWOW64\\a.lic"},
+      {"Sysnative already", L"C:\\Windows\\Sysnative\\a.lic", L"C:\\Windows\\Sysnative\\a.lic"},
+      {"System32 of another folder", L"D:\\Windows\\System32\\a.lic", L"D:\\Windows\\System32\\a.lic"},
+      {"a share", L"\\\\server\\c$\\Windows\\System32\\a.lic", L"\\\\server\\c$\\Windows\\System32\\a.lic"},
+      {"elsewhere", L"D:\\Licences\\a.lic", L"D:\\Licences\\a.lic"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(ThroughSysnative(c.path, windows), c.expected);
+  }
+  EXPECT_EQ(ThroughSysnative(L"C:\\Windows\\System32\\a.lic", L"C:\\Windows\\"),
+            L"C:\\Windows\\Sysnative\\a.lic")
+      << "a Windows folder given with its delimiter";
+}

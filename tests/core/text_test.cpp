@@ -36,3 +36,31 @@ TEST(StoredTextRule, ReplaceAllReplacesEveryOccurrence) {
   EXPECT_EQ(ReplaceAll(L"_DIR_a_DIR__DIR_", L"_DIR_", L"C:\\x\\"), L"C:\\x\\aC:\\x\\C:\\x\\");
   EXPECT_EQ(ReplaceAll(L"_dir_", L"_DIR_", L"x"), L"_dir_") << "the match is case-sensitive";
 }
+
+TEST(FileNameRule, NamesAreOneWhenEachLetterIsTheSameUpToCaseAsWindowsComparesThem) {
+  struct Case {
+    const char* label;
+    std::wstring a, b;
+    bool same;
+  } cases[] = {
+      {"ASCII", L"Shop.LIC", L"shop.lic", true},
+      {"Russian, Ё included", L"ЁЛКА_Я.lic", L"ёлка_я.LIC", true},
+      {"Ukrainian Ї Є І Ґ", L"Їжак.Єнот.Ірис.Ґанок", L"їжак.єнот.ірис.ґанок", true},
+      {"Belarusian and Serbian Ў Ђ Џ", L"Ўсход.Ђак.Џеп", L"ўсход.ђак.џеп", true},
+      {"Kazakh Ә Ғ Қ Ң Ө Ұ Ү Һ", L"ӘҒҚҢӨҰҮҺ", L"әғқңөұүһ", true},
+      {"Greek with tonos", L"ΣΟΦΊΑ.ΏΣ", L"σοφία.ώσ", true},
+      {"accented Latin of Latin-1 and Extended-A", L"ÉÀÇÑØÞŸ.ŁŐŽĞŞ", L"éàçñøþÿ.łőžğş", true},
+      {"Vietnamese of Latin Extended Additional", L"ẠẢẤỲ", L"ạảấỳ", true},
+      {"fullwidth Latin", L"ＡＢＣ", L"ａｂｃ", true},
+      {"Latin a is no Cyrillic а", L"a.lic", L"а.lic", false},
+      {"ß is not expanded to SS", L"straße", L"STRASSE", false},
+      {"dotted capital İ is no i", L"İ", L"i", false},
+      {"different letters", L"їжак", L"іжак", false},
+      {"a longer name", L"shop.lic", L"shop.lic.", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(SameFileName(c.a, c.b), c.same);
+    EXPECT_EQ(SameFileName(c.b, c.a), c.same) << "either way round";
+  }
+}

@@ -9,6 +9,7 @@
 //   k<value> write "kept" to the handle of that (decimal) value, as one the parent never meant to give
 //   v<name>  write "<name>=<value>\n" of that environment variable, or "<name> unset\n"
 //   c        write the current directory and "\n" (in the ANSI code page)
+//   x<code>  end now with this exit code (without the step, 0)
 //   r<ms>    wait until the reader has taken all that was written to standard output, at most <ms>
 //            (no pipe's reading end to look at: says so on standard output instead)
 // Writes go straight to the handles (no runtime buffering), so their order is the order here.
@@ -144,6 +145,8 @@ int wmain(int argc, wchar_t** argv) {
       case L'h':
         Sleep(120000);
         break;
+      case L'x':
+        return _wtoi(rest);
       case L'r':
         WaitUntilRead(_wtoi(rest));
         break;

@@ -195,6 +195,12 @@ TEST(DecodeLicense, NothingDecodedIsAFailureThatKeepsTheEarlierReportFile) {
          return m.AddLicence(L"shop.lic");
        },
        {1s}},
+      {"license info fails as a Java launcher does: English text and exit code 1, no \"Ошибка\"",
+       [](Machine& m) {
+         SetEnvironmentVariableW(L"ORVANDEL_STANDIN_INFO_FAILS", L"1");
+         return m.AddLicence(L"shop.lic");
+       },
+       {}},
       {"the list output passes the cap", [](Machine& m) { return m.AddLicence(L"shop.lic"); }, {10s, 20}},
       {"only the info output passes the cap",
        [](Machine& m) { return m.AddLicence(L"shop.lic"); },
@@ -225,6 +231,7 @@ TEST(DecodeLicense, NothingDecodedIsAFailureThatKeepsTheEarlierReportFile) {
     WriteBytes(reportPath, "the good report of an earlier run");
     const DecodeRun run(machine, licence, true, c.limits);
     SetEnvironmentVariableW(L"ORVANDEL_STANDIN_DELAY_MS", nullptr);
+    SetEnvironmentVariableW(L"ORVANDEL_STANDIN_INFO_FAILS", nullptr);
 
     EXPECT_FALSE(run.succeeded);
     EXPECT_EQ(Utf8(run.pane.Text()),

@@ -78,6 +78,30 @@ TEST(RunCommand, ReturnsWhatTheChildWroteToBothStreamsInWritingOrder) {
   }
 }
 
+TEST(RunCommand, GivesTheProgramsExitCodeAndOnlyZeroIsSuccess) {
+  struct Case {
+    const char* label;
+    std::wstring steps;
+    unsigned long exitCode;
+    bool succeeded;
+  } cases[] = {
+      {"a program that ends normally", Hex(L'o', "ok"), 0, true},
+      {"a launcher's failure, with its text", Hex(L'e', "Error: Could not find or load main class") + L" x1",
+       1, false},
+      {"any other code, after a pause", L"s200 x3", 3, false},
+      {"a code above 255 is kept whole", L"x1000", 1000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const CommandResult result = RunCommand(Emit(c.steps));
+    EXPECT_EQ(result.end, CommandEnd::Finished);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.Succeeded(), c.succeeded);
+  }
+  EXPECT_FALSE((CommandResult{L"", CommandEnd::NotStarted}.Succeeded())) << "a program never started";
+  EXPECT_FALSE(RunCommand(Emit(L"h"), {1s}).Succeeded()) << "a program stopped at the time limit";
+}
+
 TEST(RunCommand, AZeroByteDropsTheRestOfItsReadOnly) {
   // Each write waits until the runner has read it, so that it is one read of its own.
   struct Case {

@@ -2,7 +2,10 @@
 // of the search order pointed by its variable at a scratch folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "TestSupport.h"
+#include "system/LicencePaths.h"
 #include "system/ThisComputer.h"
 
 using namespace orv;
@@ -109,4 +112,24 @@ TEST(ThisComputer, ListSeparatorAndComputerName) {
   }
   ScopedEnv unset(L"COMPUTERNAME", nullptr);
   EXPECT_FALSE(ComputerName().empty()) << "the system's own name stands in for an unset variable";
+}
+
+TEST(ThisComputer, PlacesUnderSystem32AreReadAsThe64BitPlatformSeesThem) {
+  // SYSTEM's %LOCALAPPDATA%, as a scheduled /report running as SYSTEM has it.
+  wchar_t folder[MAX_PATH] = L"";
+  const std::wstring windows(folder, GetSystemWindowsDirectoryW(folder, MAX_PATH));
+  const std::wstring local = L"\\config\\systemprofile\\AppData\\Local";
+  FakeMachine m;
+  const ScopedEnv system{L"LOCALAPPDATA", (windows + L"\\System32" + local).c_str()};
+  BOOL wow64 = FALSE;
+  ASSERT_TRUE(IsWow64Process(GetCurrentProcess(), &wow64));
+  // A 32-bit process on 64-bit Windows sees SysWOW64 under the name of System32. Under Wine the
+  // 32-bit flavour's prefix is a 32-bit one: there, as for the 64-bit flavour, no redirection.
+  const std::wstring expected =
+      windows + (wow64 ? L"\\Sysnative" : L"\\System32") + local + L"\\1C\\1cv8\\conf";
+  const Names folders = ThisComputersLicenceFolders();
+  EXPECT_NE(std::find(folders.begin(), folders.end(), expected), folders.end()) << Utf8(expected);
+  EXPECT_EQ(NativePath(windows + L"\\System32\\a.lic"),
+            windows + (wow64 ? L"\\Sysnative" : L"\\System32") + L"\\a.lic")
+      << "a path given in as well";
 }

@@ -70,7 +70,8 @@ Program::Program(const StartOptions& options) {
     startup.hStdOutput = startup.hStdError = output;
   }
   PROCESS_INFORMATION info{};
-  const DWORD flags = CREATE_UNICODE_ENVIRONMENT | (options.debugged ? DEBUG_ONLY_THIS_PROCESS : 0);
+  const DWORD flags = CREATE_UNICODE_ENVIRONMENT | (options.debugged ? DEBUG_ONLY_THIS_PROCESS : 0) |
+                      (options.newProcessGroup ? CREATE_NEW_PROCESS_GROUP : 0);
   const wchar_t* folder = options.currentFolder.empty() ? nullptr : options.currentFolder.c_str();
   const BOOL started =
       CreateProcessW(options.exe.c_str(), commandLine.data(), nullptr, nullptr,

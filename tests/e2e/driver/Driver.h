@@ -32,6 +32,7 @@ struct StartOptions {
   std::wstring desktop;             // empty: the driver's desktop
   std::wstring outputFile;          // standard output and error into this file (created)
   bool debugged = false;            // the starting thread is its debugger: see Program::RunUntil
+  bool newProcessGroup = false;     // CREATE_NEW_PROCESS_GROUP: a target for CTRL_BREAK_EVENT
 };
 
 // A started program; ended by force if it is still running when the object goes.

@@ -8,13 +8,23 @@
 //   report-foreign    the same inside a library of the system
 //   main-window       an error once the main window is made, before the splash goes: a
 //                     start-up that fails after deployment
+//   disk-full         the extraction's output stream raises the full disk's error (a C++
+//                     exception inside 7-Zip's call of ours)
+//   extract-worker    an extraction worker faults in our own code
+//   read-worker       a licence-reading worker faults in our own code
+//   report-uncaught   /report, once the tools are in place, raises on a thread of its own an
+//                     error nothing catches
 #include <windows.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "FaultPoints.h"
 #include "core/Error.h"
+#include "system/FaultHook.h"
+#include "system/Win32Error.h"
 #include "uMain.h"
 
 namespace orv {
@@ -35,6 +45,13 @@ void FaultPoint(const wchar_t* where) {
   wchar_t wanted[64] = L"";
   GetEnvironmentVariableW(L"ORVANDEL_TEST_FAULT", wanted, 64);
   const std::wstring point = where, fault = wanted;
+  if (point == L"entry") SetLowerFaultPoints(FaultPoint);
+  if (point == L"extract-write" && fault == L"disk-full") throw EOSError(SystemErrorMessage(ERROR_DISK_FULL));
+  if ((point == L"extract-worker" && fault == L"extract-worker") ||
+      (point == L"read-worker" && fault == L"read-worker"))
+    OwnFault();
+  if (point == L"report" && fault == L"report-uncaught")
+    std::thread([] { throw std::runtime_error("An error nothing caught"); }).join();
   if (point == L"start-up" && fault == L"start-up") OwnFault();
   if (point == L"start-up" && fault == L"start-up-foreign") fill(nowhere, 0, 16);
   if (point == L"report" && fault == L"report") OwnFault();

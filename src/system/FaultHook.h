@@ -1,0 +1,14 @@
+#pragma once
+// Fault points below the program's top level, for the fault test program (src/FaultPoints.h):
+// it hands its points down once at start; the shipped program never does, and then these do
+// nothing.
+namespace orv {
+
+using FaultPointFunction = void (*)(const wchar_t* where);
+void SetLowerFaultPoints(FaultPointFunction points);
+
+// "extract-write" in the extraction's output stream, "extract-worker" on an extraction
+// worker, "read-worker" on a licence-reading worker.
+void LowerFaultPoint(const wchar_t* where);
+
+}  // namespace orv

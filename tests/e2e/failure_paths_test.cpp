@@ -1,0 +1,254 @@
+// Every failure is a failure: a tool that fails in English, a full disk inside 7-Zip's call of
+// ours, an error nothing caught, a fault on a worker thread and the end of the session each
+// end as an error, with the machine as it was; names that differ only in case are one name.
+#include <gtest/gtest.h>
+
+#include "E2eSupport.h"
+#include "Wine.h"
+#include "system/Encoding.h"
+#include "system/Win32Error.h"
+
+using namespace orv;
+using namespace orv::e2e;
+using test::Utf8;
+
+namespace {
+
+constexpr const char* kOwnConfig = "own ring configuration\r\n";
+
+StartOptions Faulting(const Machine& machine, const wchar_t* fault) {
+  StartOptions options = machine.Options();
+  options.exe = test::BuildPath(L"OrvandelFaults.exe");
+  options.environment.emplace_back(L"ORVANDEL_TEST_FAULT", fault);
+  return options;
+}
+
+StartOptions Report(StartOptions options, const Machine& machine) {
+  options.arguments = L"/report \"" + machine.licences + L"\"";
+  options.outputFile = machine.root / L"output.txt";
+  return options;
+}
+
+// Ring's configuration of its user in place, and these licences.
+void Prepare(const Machine& machine, std::initializer_list<const wchar_t*> licences) {
+  machine.PutRingConfig(kOwnConfig);
+  for (const wchar_t* name : licences) machine.AddLicence(name);
+}
+
+void ExpectMachineAsItWas(const Machine& machine) {
+  EXPECT_EQ(test::ReadBytes(machine.RingConfig()), kOwnConfig) << "ring's configuration as before";
+  EXPECT_FALSE(test::Exists(machine.RingConfig() + L".bak")) << "no backup left";
+  EXPECT_FALSE(test::Exists(machine.WorkingFolder())) << "the tools are removed";
+}
+
+struct Finished {
+  std::optional<DWORD> code;
+  bool showedABox = false;
+  std::wstring output;
+};
+
+Finished RunToEnd(const StartOptions& options) {
+  Program program(options);
+  const Ending ending = WaitEnding(program, L"#32770", 90s);
+  return {ending.code, ending.showedAWindow, AnsiToWide(test::ReadBytes(options.outputFile))};
+}
+
+// /report with every tool command taking `delayMs` first and noted in `log` when taken up.
+StartOptions SlowReport(const Machine& machine, const std::wstring& log, const wchar_t* delayMs) {
+  StartOptions options = Report(machine.Options(), machine);
+  options.environment.emplace_back(L"ORVANDEL_STANDIN_DELAY_MS", delayMs);
+  options.environment.emplace_back(L"ORVANDEL_STANDIN_COMMAND_LOG", log);
+  return options;
+}
+
+// Hidden windows too: the driver's search sees only visible ones.
+HWND HiddenTopWindow(DWORD pid, const wchar_t* className) {
+  HWND found = nullptr;
+  WaitUntil(
+      [&] {
+        for (HWND w = FindWindowExW(nullptr, nullptr, className, nullptr); w;
+             w = FindWindowExW(nullptr, w, className, nullptr)) {
+          DWORD owner = 0;
+          GetWindowThreadProcessId(w, &owner);
+          if (owner == pid) found = w;
+        }
+        return found != nullptr;
+      },
+      60s);
+  return found;
+}
+
+}  // namespace
+
+TEST(FailurePaths, ALicenceInfoThatFailsInEnglishKeepsTheEarlierReportAndGivesOne) {
+  PrepareDriver();
+  Machine machine;
+  Prepare(machine, {L"shop.lic", L"tiny.lic"});
+  const std::wstring earlier = machine.licences + L"\\shop_DECODE_INFO.txt";
+  test::WriteBytes(earlier, "the good report of an earlier run");
+  StartOptions options = Report(machine.Options(), machine);
+  // "Error occurred during initialization of VM", exit code 1, for every license info.
+  options.environment.emplace_back(L"ORVANDEL_STANDIN_INFO_FAILS", L"1");
+  const Finished run = RunToEnd(options);
+  EXPECT_EQ(run.code, std::optional<DWORD>(1)) << Utf8(run.output);
+  EXPECT_FALSE(run.showedABox);
+  EXPECT_NE(run.output.find(L"   shop.lic - не декодирован\r\n"), std::wstring::npos) << Utf8(run.output);
+  EXPECT_EQ(test::ReadBytes(earlier), "the good report of an earlier run") << "the earlier report is kept";
+  EXPECT_FALSE(test::Exists(machine.licences + L"\\tiny_DECODE_INFO.txt")) << "nothing saved";
+  ExpectMachineAsItWas(machine);
+}
+
+TEST(FailurePaths, NamesThatDifferOnlyInTheCaseOfAnyLetterAreOneName) {
+  PrepareDriver();
+  Machine machine;
+  Prepare(machine, {});
+  // Ukrainian Ї/ї: the report names "Їжак_DECODE_INFO.txt" and "їжак_DECODE_INFO.txt" are one file.
+  CopyFileW(test::SourcePath(L"samples\\shop.lic").c_str(), (machine.licences + L"\\Їжак.2023.lic").c_str(),
+            FALSE);
+  CopyFileW(test::SourcePath(L"samples\\tiny.lic").c_str(), (machine.licences + L"\\їжак.2024.lic").c_str(),
+            FALSE);
+  const Finished run = RunToEnd(Report(machine.Options(), machine));
+  EXPECT_EQ(run.code, std::optional<DWORD>(0)) << Utf8(run.output);
+  EXPECT_EQ(test::ReadBytes(machine.licences + L"\\Їжак_DECODE_INFO.txt"), test::Cp1251(Utf8(ShopReport())))
+      << "the first licence's report under its base name";
+  EXPECT_EQ(test::ReadBytes(machine.licences + L"\\їжак.2024_DECODE_INFO.txt"),
+            test::Cp1251(Utf8(TinyReport())))
+      << "the second under its whole name, not over the first";
+  ExpectMachineAsItWas(machine);
+}
+
+TEST(FailurePaths, AFullDiskDuringDeploymentIsADeploymentError) {
+  PrepareDriver();
+  {
+    SCOPED_TRACE("the window: the start-up error box and exit code 1");
+    Machine machine;
+    Prepare(machine, {});
+    Program program(Faulting(machine, L"disk-full"));
+    const HWND box = WaitDialog(program.Pid(), L"Application Error", 90s);
+    ASSERT_NE(box, nullptr) << "the start-up error box, not an end without a word";
+    const std::wstring text = MessageText(box);
+    EXPECT_NE(text.find(L"Exception EOSError in module "), std::wstring::npos) << Utf8(text);
+    EXPECT_NE(text.find(L"\r\n" + SystemErrorMessage(ERROR_DISK_FULL) + L".\r\n"), std::wstring::npos)
+        << Utf8(text);
+    ExpectMachineAsItWas(machine);
+    PressOk(box);
+    EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(1));
+  }
+  {
+    SCOPED_TRACE("/report: one line and exit code 2");
+    Machine machine;
+    Prepare(machine, {L"shop.lic"});
+    const Finished run = RunToEnd(Report(Faulting(machine, L"disk-full"), machine));
+    EXPECT_EQ(run.code, std::optional<DWORD>(2));
+    EXPECT_FALSE(run.showedABox);
+    EXPECT_EQ(Utf8(run.output), Utf8(SystemErrorMessage(ERROR_DISK_FULL) + L".\r\n"));
+    ExpectMachineAsItWas(machine);
+  }
+}
+
+TEST(FailurePaths, AnErrorNothingCaughtInReportModeGivesALineTwoAndTheCleanUp) {
+  PrepareDriver();
+  Machine machine;
+  Prepare(machine, {L"shop.lic"});
+  const Finished run = RunToEnd(Report(Faulting(machine, L"report-uncaught"), machine));
+  EXPECT_EQ(run.code, std::optional<DWORD>(2));
+  EXPECT_FALSE(run.showedABox) << "no box, not even the runtime's";
+  EXPECT_EQ(Utf8(run.output), "An error nothing caught.\r\n");
+  ExpectMachineAsItWas(machine);
+}
+
+TEST(FailurePaths, AFaultOnAWorkerThreadTakesThePathOfAFaultOnTheMainOne) {
+  PrepareDriver();
+  struct Case {
+    const wchar_t* fault;
+  } cases[] = {{L"read-worker"}, {L"extract-worker"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(c.fault));
+    Machine machine;
+    Prepare(machine, {L"shop.lic", L"tiny.lic"});
+    const Finished run = RunToEnd(Report(Faulting(machine, c.fault), machine));
+    EXPECT_EQ(run.code, std::optional<DWORD>(2));
+    EXPECT_FALSE(run.showedABox);
+    EXPECT_TRUE(run.output.starts_with(L"Access violation at address ")) << Utf8(run.output);
+    EXPECT_EQ(run.output.find(L"\r\n"), run.output.size() - 2) << "one line: " << Utf8(run.output);
+    ExpectMachineAsItWas(machine);
+  }
+  {
+    SCOPED_TRACE("the window, a reading worker: the error box, and the window goes on");
+    Machine machine;
+    Prepare(machine, {L"shop.lic", L"tiny.lic"});
+    StartOptions options = Faulting(machine, L"read-worker");
+    options.arguments = L"\"" + machine.licences + L"\"";
+    Program program(options);
+    const HWND window = WaitMainWindow(program);
+    ASSERT_NE(window, nullptr);
+    const HWND box = WaitDialog(program.Pid(), L"Orvandelfaults", 60s);
+    ASSERT_NE(box, nullptr) << "the handler's error box";
+    EXPECT_TRUE(MessageText(box).starts_with(L"Access violation at address ")) << Utf8(MessageText(box));
+    PressOk(box);
+    EXPECT_TRUE(WaitGone(box));
+    EXPECT_TRUE(program.Running()) << "the window goes on";
+    Close(window);
+    EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
+    ExpectMachineAsItWas(machine);
+  }
+  {
+    SCOPED_TRACE("the window, an extraction worker: the start-up error box and exit code 1");
+    Machine machine;
+    Prepare(machine, {});
+    Program program(Faulting(machine, L"extract-worker"));
+    const HWND box = WaitDialog(program.Pid(), L"Application Error", 90s);
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(MessageText(box).find(L"Exception EAccessViolation"), std::wstring::npos)
+        << Utf8(MessageText(box));
+    ExpectMachineAsItWas(machine);
+    PressOk(box);
+    EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(1));
+  }
+}
+
+TEST(FailurePaths, TheEndOfTheSessionDuringAReportRestoresTheMachineBeforeItIsAnswered) {
+  PrepareDriver();
+  Machine machine;
+  Prepare(machine, {L"shop.lic", L"tiny.lic"});
+  const std::wstring log = machine.root / L"commands.txt";
+  StartOptions options = SlowReport(machine, log, L"5000");
+  Program program(options);
+  const HWND session = HiddenTopWindow(program.Pid(), L"OrvandelReportSession");
+  ASSERT_NE(session, nullptr) << "report mode keeps a top-level window for the session's end";
+  ASSERT_TRUE(WaitUntil([&] { return test::Exists(log); }, 90s)) << "a tool runs";
+  DWORD_PTR answer = 0;
+  ASSERT_TRUE(
+      SendMessageTimeoutW(session, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 30000, &answer));
+  EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE)) << "it lets the session end";
+  ASSERT_TRUE(
+      SendMessageTimeoutW(session, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 30000, &answer));
+  // The system may end the process as soon as the message is answered.
+  ExpectMachineAsItWas(machine);
+  program.WaitExit(60s);
+  ExpectMachineAsItWas(machine);
+  EXPECT_FALSE(test::Exists(machine.licences + L"\\shop_DECODE_INFO.txt"))
+      << "a decode cut short saves nothing";
+}
+
+TEST(FailurePaths, CtrlBreakDuringAReportEndsTheToolsAndRestoresTheMachine) {
+  PrepareDriver();
+  Machine machine;
+  Prepare(machine, {L"shop.lic"});
+  const std::wstring log = machine.root / L"commands.txt";
+  StartOptions options = SlowReport(machine, log, L"4000");
+  options.newProcessGroup = true;  // the event goes to its group alone, not to this test
+  Program program(options);
+  ASSERT_TRUE(WaitUntil([&] { return test::Exists(log); }, 90s)) << "a tool runs";
+  GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, program.Pid());
+  const std::optional<DWORD> code = program.WaitExit(60s);
+  if (test::UnderWine()) {
+    // Wine delivers no CTRL_BREAK_EVENT to a GUI-subsystem process attached to the console of
+    // its parent: the run goes on to its end. The day it does, this fails and the Windows
+    // expectation below holds here too.
+    EXPECT_EQ(code, std::optional<DWORD>(0)) << "Wine now delivers the event: expect STATUS_CONTROL_C_EXIT";
+  } else {
+    EXPECT_EQ(code, std::optional<DWORD>(STATUS_CONTROL_C_EXIT));
+  }
+  ExpectMachineAsItWas(machine);
+}
