@@ -132,7 +132,7 @@ std::wstring ThisProgram() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) RaiseLastError();
+    if (length == 0) RaiseLastError(L"GetModuleFileNameW");
     if (length < path.size()) return path.substr(0, length);
     path.resize(path.size() * 2);
   }
