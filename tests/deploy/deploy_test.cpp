@@ -113,19 +113,16 @@ TEST(DeployTools, TheWorkingFolderIsOursAlone) {
   const BaseLocations at = Deploy();
   const std::wstring me = CurrentUserSid();
   ASSERT_FALSE(me.empty());
-  // This user, SYSTEM and Administrators, nothing inherited from a shared TEMP. The file
-  // system keeps the generic right given at the creation as the file rights it stands for.
-  const auto oursWith = [&me](const std::wstring& all) {
-    return L"O:" + me + L"D:P(A;;" + all + L";;;" + me + L")(A;;" + all + L";;;SY)(A;;" + all + L";;;BA)";
-  };
-  const std::wstring ours = oursWith(L"FA");
+  // This user, SYSTEM and Administrators, nothing inherited from a shared TEMP; given as file
+  // rights, so that the descriptor read back is the one the folder was made with.
+  const std::wstring ours = L"O:" + me + L"D:P(A;;FA;;;" + me + L")(A;;FA;;;SY)(A;;FA;;;BA)";
   const std::wstring kept = SecurityOf(machine.temp + L"\\tmp-1voro");
   if (UnderWine()) {
     // Wine keeps no descriptor on this file system: it makes one up from the Unix mode.
     EXPECT_NE(Utf8(kept), Utf8(ours)) << "Wine keeps descriptors now: drop the known difference";
     OurSecurity created(nullptr);
     ASSERT_NE(created.Attributes(), nullptr);
-    EXPECT_EQ(Utf8(SddlOf(created.Attributes()->lpSecurityDescriptor)), Utf8(oursWith(L"GA")))
+    EXPECT_EQ(Utf8(SddlOf(created.Attributes()->lpSecurityDescriptor)), Utf8(ours))
         << "the descriptor the folder is created with";
   } else {
     EXPECT_EQ(Utf8(kept), Utf8(ours));

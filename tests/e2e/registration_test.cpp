@@ -70,6 +70,12 @@ TEST(ExplorerRegistration, VerbsRegisteredForThisUserDecodeAndAreRemovedWithoutA
     SCOPED_TRACE(c.what);
     Machine machine;
     test::DeleteRegistryTree(HKEY_CURRENT_USER, kDirectory);
+    // Windows always has the user's Classes key; a new Wine prefix gets it with its first writer.
+    HKEY classes = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_CURRENT_USER, kClasses, 0, nullptr, 0, KEY_READ, nullptr, &classes, nullptr),
+        ERROR_SUCCESS);
+    RegCloseKey(classes);
     if (c.usersOwnValue)
       test::SetRegistryString(HKEY_CURRENT_USER, L"Software\\Classes\\Directory\\shell\\Orvandel",
                               L"Extended", L"");
