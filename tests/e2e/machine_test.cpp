@@ -354,8 +354,9 @@ struct Moment {
 };
 
 bool Has(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+// Polled while the program runs, which may be renaming the file over: a read that fails is "not yet".
 bool ConfigIsOurs(const Machine& m) {
-  const auto config = ContentOf(m.RingConfig());
+  const auto config = test::TryReadBytes(m.RingConfig());
   return config && config->find("tmp-1voro\\license-tools") != std::string::npos;
 }
 

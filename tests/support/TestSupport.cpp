@@ -56,19 +56,22 @@ ScopedEnv::ScopedEnv(const wchar_t* name, const wchar_t* value) : name_(name) {
 
 ScopedEnv::~ScopedEnv() { SetEnvironmentVariableW(name_.c_str(), hadOld_ ? old_.c_str() : nullptr); }
 
-std::string ReadBytes(const std::wstring& path) {
+std::optional<std::string> TryReadBytes(const std::wstring& path) {
   HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) {
-    ADD_FAILURE() << "cannot read " << Utf8(path);
-    return {};
-  }
+  if (f == INVALID_HANDLE_VALUE) return std::nullopt;
   std::string bytes;
   char chunk[65536];
   DWORD n = 0;
   while (ReadFile(f, chunk, sizeof chunk, &n, nullptr) && n > 0) bytes.append(chunk, n);
   CloseHandle(f);
   return bytes;
+}
+
+std::string ReadBytes(const std::wstring& path) {
+  std::optional<std::string> bytes = TryReadBytes(path);
+  if (!bytes) ADD_FAILURE() << "cannot read " << Utf8(path);
+  return bytes.value_or(std::string());
 }
 
 void WriteBytes(const std::wstring& path, const std::string& bytes) {

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ class ScopedEnv {
 };
 
 std::string ReadBytes(const std::wstring& path);
+// The same for a file that may be between its write and its rename: nothing when it cannot be
+// opened.
+std::optional<std::string> TryReadBytes(const std::wstring& path);
 void WriteBytes(const std::wstring& path, const std::string& bytes);
 bool Exists(const std::wstring& path);
 void MakeFolders(const std::wstring& path);
