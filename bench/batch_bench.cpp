@@ -39,7 +39,7 @@ std::vector<LicenceItem> MakeLicences(const std::wstring& folder, int count) {
 }
 
 // One run as the window makes it; its time in seconds. The reports it saved go again.
-double TimedRun(const std::vector<LicenceItem>& items, const LicenceTools& tools, std::wstring& pane) {
+double TimedRun(const std::vector<LicenceItem>& items, const ToolsAccess& tools, std::wstring& pane) {
   test::TestHost host;
   const double start = Now();
   const std::vector<OverviewEntry> entries = RunLicences(items, host, tools);
@@ -67,12 +67,12 @@ int wmain(int argc, wchar_t** argv) {
   SetEnvironment(L"TEMP", temp);
   SetEnvironment(L"ALLUSERSPROFILE", allUsers);
   SetEnvironment(L"ORVANDEL_STANDIN_BURN_MS", burn);
-  LicenceTools tools{ToolsWorkingFolder(WithTrailingBackslash(temp))};
+  ToolsAccess tools{ToolsWorkingFolder(WithTrailingBackslash(temp))};
   test::InstallStandinTools(tools.workingFolder, allUsers);
   const std::vector<LicenceItem> items = MakeLicences(scratch + L"\\Licences", licences);
 
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned all = MachineExtractionWorkers();
+  const unsigned all = MachineWorkers();
   std::vector<double> one, many;
   std::wstring paneOne, paneMany;
   try {

@@ -151,7 +151,7 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring scratch = argv[1], archive = argv[2], sevenZip = argv[3];
   const int rounds = argc > 4 ? _wtoi(argv[4]) : 7;
   const unsigned workers =
-      argc > 5 && _wtoi(argv[5]) > 0 ? static_cast<unsigned>(_wtoi(argv[5])) : MachineExtractionWorkers();
+      argc > 5 && _wtoi(argv[5]) > 0 ? static_cast<unsigned>(_wtoi(argv[5])) : MachineWorkers();
   for (const wchar_t* sub : {L"\\Temp", L"\\ProgramData", L"\\Current"}) CreateFolders(scratch + sub);
   SetEnvironmentVariableW(L"TEMP", (scratch + L"\\Temp").c_str());
   SetEnvironmentVariableW(L"ALLUSERSPROFILE", (scratch + L"\\ProgramData").c_str());

@@ -112,8 +112,8 @@ bool Tell(const std::vector<OverviewEntry>& entries, const std::vector<Unreadabl
 int Decode(const std::vector<LicenceItem>& items, const std::vector<UnreadableFolder>& unreadable,
            const StartRequest& request, const BaseLocations& at, const ParentConsole& console) {
   ConsoleHost host(console);
-  LicenceTools tools{ToolsWorkingFolder(at.tempFolder)};
-  tools.workers = MachineExtractionWorkers();  // the extraction's rule: one per core, 1 to 4
+  ToolsAccess tools{ToolsWorkingFolder(at.tempFolder)};
+  tools.workers = MachineWorkers();  // the extraction's rule: one per core, 1 to 4
   const std::vector<OverviewEntry> entries = DecodeLicenceBatch(items, host.AutoSave(), host, tools);
   const bool written = Tell(entries, unreadable, request, console);
   const bool all = std::all_of(entries.begin(), entries.end(), [](const OverviewEntry& e) {

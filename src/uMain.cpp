@@ -172,9 +172,9 @@ void TfMain::LicenceFailed(const std::exception_ptr& error) {
   }
 }
 
-LicenceTools TfMain::Tools() const {
-  LicenceTools tools{ToolsWorkingFolder(deployedAt_.tempFolder)};
-  tools.workers = MachineExtractionWorkers();  // the extraction's rule: one per core, 1 to 4
+ToolsAccess TfMain::Tools() const {
+  ToolsAccess tools{ToolsWorkingFolder(deployedAt_.tempFolder)};
+  tools.workers = MachineWorkers();  // the extraction's rule: one per core, 1 to 4
   return tools;
 }
 

@@ -85,7 +85,7 @@ class TfMain : public Form, public LicenceHost {
 
  private:
   void SaveReport();
-  LicenceTools Tools() const;
+  ToolsAccess Tools() const;
   void RunQueuedLicences(const std::vector<std::wstring>& paths);
   LRESULT OnCopyData(LPARAM lParam);
   void OnDropFiles(WPARAM wParam);

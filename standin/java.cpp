@@ -269,7 +269,8 @@ void DelayIfAsked() {
 
 // For tests that count the tool runs: ORVANDEL_STANDIN_COMMAND_LOG names a file that gets one
 // line per command taken up (before any delay), its arguments after the launcher's own.
-// Appended whole in one write, so that runs at the same time do not mix their lines.
+// Appended whole in one write under a machine-wide lock: Wine appends by seeking to the end
+// and writing, so two runs at the same time could otherwise write one line over the other.
 void LogCommand(int argc, wchar_t** argv, int first,
                 const wchar_t* variable = L"ORVANDEL_STANDIN_COMMAND_LOG", const std::wstring& before = L"") {
   const std::wstring log = Variable(variable);
@@ -282,12 +283,19 @@ void LogCommand(int argc, wchar_t** argv, int first,
   std::string bytes(n, '\0');
   WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), bytes.data(), n, nullptr,
                       nullptr);
+  const HANDLE lock = CreateMutexW(nullptr, FALSE, L"Local\\OrvandelStandInCommandLog");
+  if (lock) WaitForSingleObject(lock, INFINITE);
   const HANDLE file = CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(file);
+  if (file != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+  }
+  if (lock) {
+    ReleaseMutex(lock);
+    CloseHandle(lock);
+  }
 }
 
 // The system time in milliseconds, alike in every process.

@@ -16,8 +16,8 @@ namespace orv {
 //     later, from the message loop (a posted message); `run` decodes one handing.
 class ActionGate {
  public:
-  using LicenceRun = std::function<void(const std::vector<std::wstring>& paths)>;
-  ActionGate(std::function<void()> closeLater, std::function<void()> wake, LicenceRun run)
+  using HandingRun = std::function<void(const std::vector<std::wstring>& paths)>;
+  ActionGate(std::function<void()> closeLater, std::function<void()> wake, HandingRun run)
       : closeLater_(std::move(closeLater)), wake_(std::move(wake)), run_(std::move(run)) {}
 
   // Runs `action` unless one is running; returns false when it was dropped. An error of the
@@ -41,7 +41,7 @@ class ActionGate {
   class Pass;
 
   std::function<void()> closeLater_, wake_;
-  LicenceRun run_;
+  HandingRun run_;
   std::deque<std::vector<std::wstring>> waiting_;
   int depth_ = 0;
   bool closeKept_ = false;

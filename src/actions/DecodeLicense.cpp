@@ -15,7 +15,7 @@ namespace orv {
 namespace {
 
 // The tools' list output gives the licence name, or nothing when they read no licence.
-std::optional<std::wstring> ListedLicenseName(const LicenceTools& tools) {
+std::optional<std::wstring> ListedLicenseName(const ToolsAccess& tools) {
   const CommandResult list = RunCommand(LicenseListCommand(tools.workingFolder, tools.LicenceFolder()),
                                         tools.limits, tools.LicenceFolder());
   // A tool that failed to start, was stopped or ended in failure read nothing, whatever it
@@ -30,7 +30,7 @@ using ReportLines = std::vector<std::wstring>;
 
 // The lines of a decoded licence's report, up to the auto-save line. Built whole before any
 // goes into the pane, so the pane never shows half a report.
-std::optional<ToolsReport> Report(const std::wstring& licenseName, const LicenceTools& tools) {
+std::optional<ToolsReport> Report(const std::wstring& licenseName, const ToolsAccess& tools) {
   const CommandResult info =
       RunCommand(LicenseInfoCommand(tools.workingFolder, tools.LicenceFolder(), licenseName), tools.limits,
                  tools.LicenceFolder());
@@ -42,9 +42,19 @@ std::optional<ToolsReport> Report(const std::wstring& licenseName, const Licence
                                         info.output, L""}};
 }
 
+// One licence's report into `pane`, saved to `reportPath` unless empty; the PIN and number read.
+std::optional<LicenseName> DecodeInto(ReportPane& pane, const std::wstring& licencePath,
+                                      const std::wstring& reportPath, LicenceHost& host,
+                                      const ToolsAccess& tools) {
+  const std::optional<ToolsReport> report = ReadWithTools(licencePath, tools);
+  ShowReport(pane, licencePath, report, reportPath, host);
+  if (!report) return std::nullopt;
+  return report->name;
+}
+
 }  // namespace
 
-std::optional<ToolsReport> ReadWithTools(const std::wstring& licencePath, const LicenceTools& tools) {
+std::optional<ToolsReport> ReadWithTools(const std::wstring& licencePath, const ToolsAccess& tools) {
   // Once the session ends the working folder goes: a worker copies nothing more into it.
   if (CommandsEnded()) return std::nullopt;
   const LicenceCopy copy(licencePath, tools.LicenceFolder());
@@ -70,16 +80,7 @@ void ShowReport(ReportPane& pane, const std::wstring& licencePath, const std::op
   }
 }
 
-std::optional<LicenseName> DecodeInto(ReportPane& pane, const std::wstring& licencePath,
-                                      const std::wstring& reportPath, LicenceHost& host,
-                                      const LicenceTools& tools) {
-  const std::optional<ToolsReport> report = ReadWithTools(licencePath, tools);
-  ShowReport(pane, licencePath, report, reportPath, host);
-  if (!report) return std::nullopt;
-  return report->name;
-}
-
-bool DecodeLicense(LicenceHost& host, const LicenceTools& tools) {
+bool DecodeLicense(LicenceHost& host, const ToolsAccess& tools) {
   if (host.ChosenLicence().empty()) return false;
   host.Pane().Clear();
   host.ProcessMessages();

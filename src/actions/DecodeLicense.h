@@ -12,7 +12,7 @@ namespace orv {
 // "DecodeLicenseData": lets the tools read the licence the host chose and writes the report
 // into the host's pane, auto-saving it next to the licence when the host asks. Returns
 // whether the tools read it. With no licence chosen it does nothing.
-bool DecodeLicense(LicenceHost& host, const LicenceTools& tools);
+bool DecodeLicense(LicenceHost& host, const ToolsAccess& tools);
 
 // What the tools gave for one licence, read without touching any window: the PIN and
 // number and the report's lines up to the auto-save line. Nothing when the copy cannot be
@@ -24,19 +24,11 @@ struct ToolsReport {
   LicenseName name;
   std::vector<std::wstring> lines;
 };
-std::optional<ToolsReport> ReadWithTools(const std::wstring& licencePath, const LicenceTools& tools);
+std::optional<ToolsReport> ReadWithTools(const std::wstring& licencePath, const ToolsAccess& tools);
 
 // A read licence's report into `pane` (cleared first), saved to `reportPath` unless that is
 // empty; the decoding error text when there is no report. The host hears ReportComplete.
 void ShowReport(ReportPane& pane, const std::wstring& licencePath, const std::optional<ToolsReport>& report,
                 const std::wstring& reportPath, LicenceHost& host);
-
-// One licence's report, into `pane` (cleared first), saved to `reportPath` unless that is
-// empty; the host hears ReportComplete. A decode that gives no licence name or no
-// registration information, or whose command failed or was stopped by a limit, is a failure: the
-// decoding error text and no file. Gives the PIN and number the tools read.
-std::optional<LicenseName> DecodeInto(ReportPane& pane, const std::wstring& licencePath,
-                                      const std::wstring& reportPath, LicenceHost& host,
-                                      const LicenceTools& tools);
 
 }  // namespace orv

@@ -9,7 +9,7 @@ namespace orv {
 
 // Where the tools are for the actions: the working folder as their command lines name it
 // (ToolsWorkingFolder of the temporary folder kept at start-up), and the runner's limits.
-struct LicenceTools {
+struct ToolsAccess {
   std::wstring workingFolder;
   CommandLimits limits = {};
   // The folder the licence copy goes into and `--path` names (ending with "\"); the working

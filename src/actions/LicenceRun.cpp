@@ -34,16 +34,16 @@ class SectionPane : public ReportPane {
 // taken from the workers of a run of several.
 class Reader {
  public:
-  Reader(const std::vector<std::wstring>& paths, const LicenceTools& tools) : tools_(tools) {
+  Reader(const std::vector<std::wstring>& paths, const ToolsAccess& tools) : tools_(tools) {
     const unsigned workers = std::min<size_t>(tools.workers, paths.size());
     if (workers > 1) parallel_ = std::make_unique<ParallelReads>(paths, tools, workers);
   }
-  std::optional<ToolsReport> Read(size_t index, const std::wstring& path) {
+  std::optional<ToolsReport> ReadAt(size_t index, const std::wstring& path) {
     return parallel_ ? parallel_->Take(index) : ReadWithTools(path, tools_);
   }
 
  private:
-  const LicenceTools& tools_;
+  const ToolsAccess& tools_;
   std::unique_ptr<ParallelReads> parallel_;
 };
 
@@ -62,7 +62,7 @@ OverviewEntry DecodeOne(const LicenceItem& item, size_t index, Reader& reader, b
   const std::wstring reportPath =
       autoSave ? RunReportFilePath(path, written, onlyNamesLater) : std::wstring();
   try {
-    const std::optional<ToolsReport> report = reader.Read(index, path);
+    const std::optional<ToolsReport> report = reader.ReadAt(index, path);
     if (report) entry.decoded = report->name;
     // Checked once the tools are done, and held until the report is in place.
     std::optional<HeldSavePlace> place;
@@ -91,7 +91,7 @@ OverviewEntry DecodeOne(const LicenceItem& item, size_t index, Reader& reader, b
 }  // namespace
 
 std::vector<OverviewEntry> DecodeLicenceBatch(const std::vector<LicenceItem>& items, bool autoSave,
-                                              LicenceHost& host, const LicenceTools& tools) {
+                                              LicenceHost& host, const ToolsAccess& tools) {
   std::vector<std::wstring> paths;
   for (const LicenceItem& item : items)
     if (item.IsLicence()) paths.push_back(item.path);
@@ -116,7 +116,7 @@ std::vector<OverviewEntry> DecodeLicenceBatch(const std::vector<LicenceItem>& it
 }
 
 std::vector<OverviewEntry> RunLicences(const std::vector<LicenceItem>& items, LicenceHost& host,
-                                       const LicenceTools& tools,
+                                       const ToolsAccess& tools,
                                        const std::vector<UnreadableFolder>& unreadable) {
   // A licence of this computer's places has its save checked, as in a run of several.
   if (items.size() == 1 && items.front().IsLicence() && !items.front().thisComputersPlace &&

@@ -15,14 +15,14 @@ namespace orv {
 // still come in run order, each as a run on one worker gives it. Returns what each licence
 // gave, repeats marked.
 std::vector<OverviewEntry> DecodeLicenceBatch(const std::vector<LicenceItem>& items, bool autoSave,
-                                              LicenceHost& host, const LicenceTools& tools);
+                                              LicenceHost& host, const ToolsAccess& tools);
 
 // The licences handed to the window in one go. One licence: chosen and decoded as a person
 // would ("Open", then "DecodeLicenseData"). Otherwise the pane is cleared once and the batch
 // follows, with the overview after two licences or more, or when folders could not be read
 // (`unreadable`, named there). Returns the overview's entries (empty for a single licence).
 std::vector<OverviewEntry> RunLicences(const std::vector<LicenceItem>& items, LicenceHost& host,
-                                       const LicenceTools& tools,
+                                       const ToolsAccess& tools,
                                        const std::vector<UnreadableFolder>& unreadable = {});
 
 // Said when a search for licences found none.

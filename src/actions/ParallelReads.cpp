@@ -13,7 +13,7 @@ std::wstring WorkerFolder(const std::wstring& workingFolder, unsigned number) {
   return workingFolder + L"w" + std::to_wstring(number) + L"\\";
 }
 
-ParallelReads::ParallelReads(std::vector<std::wstring> licencePaths, const LicenceTools& tools,
+ParallelReads::ParallelReads(std::vector<std::wstring> licencePaths, const ToolsAccess& tools,
                              unsigned workers)
     : paths_(std::move(licencePaths)), slots_(paths_.size()) {
   for (Slot& slot : slots_) slot.done = Handle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -23,7 +23,7 @@ ParallelReads::ParallelReads(std::vector<std::wstring> licencePaths, const Licen
     MakeOurFolder(folders_.back());
   }
   for (const std::wstring& folder : folders_) {
-    LicenceTools own = tools;
+    ToolsAccess own = tools;
     own.licenceFolder = folder;
     threads_.emplace_back([this, own] { Work(own); });
   }
@@ -35,7 +35,7 @@ ParallelReads::~ParallelReads() {
   for (const std::wstring& folder : folders_) DeleteTree(folder);
 }
 
-void ParallelReads::Work(const LicenceTools& tools) {
+void ParallelReads::Work(const ToolsAccess& tools) {
   while (!stop_) {
     const size_t index = next_++;
     if (index >= paths_.size()) return;

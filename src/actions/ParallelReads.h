@@ -19,7 +19,7 @@ namespace orv {
 // caller's thread keeps its windows alive while it waits for a result not yet read.
 class ParallelReads {
  public:
-  ParallelReads(std::vector<std::wstring> licencePaths, const LicenceTools& tools, unsigned workers);
+  ParallelReads(std::vector<std::wstring> licencePaths, const ToolsAccess& tools, unsigned workers);
   // Lets the workers finish the licence each has in hand, then removes their folders.
   ~ParallelReads();
   ParallelReads(const ParallelReads&) = delete;
@@ -34,7 +34,7 @@ class ParallelReads {
     std::optional<ToolsReport> report;
     std::exception_ptr error;
   };
-  void Work(const LicenceTools& tools);
+  void Work(const ToolsAccess& tools);
 
   std::vector<std::wstring> paths_;
   std::vector<Slot> slots_;

@@ -5,25 +5,6 @@
 #include "Paths.h"
 
 namespace orv {
-namespace {
-
-bool HoldsOnlyPathCharacters(std::wstring_view path) {
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    const wchar_t c = path[i];
-    if (c < 0x20 || std::wstring_view(L"<>\"|?*").find(c) != std::wstring_view::npos) return false;
-    if (c == L':' && i != 1) return false;  // no streams, no second drive
-  }
-  return true;
-}
-
-}  // namespace
-
-bool IsPlainFullPath(const std::wstring& path) {
-  if (path.size() > kMaxPathLength || !HoldsOnlyPathCharacters(path) || !IsFullPath(path)) return false;
-  // Backslashes only: a drive's root, or a share's server, never a device ("\\.\") or a third "\".
-  if (path[1] == L':') return path[2] == L'\\';
-  return path[0] == L'\\' && path[1] == L'\\' && path.size() >= 3 && path[2] != L'\\' && path[2] != L'.';
-}
 
 std::wstring HandOverRefusedText(bool noWindow, bool gone, const std::vector<std::wstring>& paths) {
   std::wstring text =

@@ -11,7 +11,6 @@ namespace orv {
 // the full paths in UTF-16 (little-endian), each ended by a NUL.
 inline constexpr std::uintptr_t kHandOverTag = 0x4E56524F;  // "ORVN"
 inline constexpr std::size_t kMaxHandOverBytes = 1 << 20;
-inline constexpr std::size_t kMaxPathLength = 32767;
 
 std::vector<unsigned char> EncodeHandOver(const std::vector<std::wstring>& paths);
 
@@ -26,8 +25,5 @@ std::optional<std::vector<std::wstring>> DecodeHandOver(std::uintptr_t tag, cons
 // window (`noWindow`: a /report run or a start-up error box), it ended (`gone`), or it did
 // not answer; then the files that were not opened.
 std::wstring HandOverRefusedText(bool noWindow, bool gone, const std::vector<std::wstring>& paths);
-
-// "X:\..." or "\\server\share..."; not "\\?\" or "\\.\" device paths.
-bool IsPlainFullPath(const std::wstring& path);
 
 }  // namespace orv

@@ -5,6 +5,15 @@
 namespace orv {
 namespace {
 
+bool HoldsOnlyPathCharacters(std::wstring_view path) {
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const wchar_t c = path[i];
+    if (c < 0x20 || std::wstring_view(L"<>\"|?*").find(c) != std::wstring_view::npos) return false;
+    if (c == L':' && i != 1) return false;  // no streams, no second drive
+  }
+  return true;
+}
+
 size_t LastDelimiter(std::wstring_view path) { return path.find_last_of(L"\\:"); }
 
 }  // namespace
@@ -20,10 +29,6 @@ bool IsFullPath(std::wstring_view path) {
   if (path.size() >= 2 && delimiter(path[0]) && delimiter(path[1])) return true;
   return path.size() >= 3 && path[1] == L':' && delimiter(path[2]) &&
          ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
-}
-
-std::wstring CommandWorkingFolder(std::wstring_view temp) {
-  return std::wstring(temp) + L"\\" + std::wstring(kWorkingFolderName) + L"\\";
 }
 
 std::wstring DeployWorkingFolder(std::wstring_view temp) {
@@ -130,6 +135,13 @@ std::wstring ThroughSysnative(std::wstring_view path, std::wstring_view windowsF
   through.append(OneDelimiterEach(windowsFolder)).append(L"\\Sysnative").append(rest, system.size());
   if (path.ends_with(L'\\') || path.ends_with(L'/')) through.push_back(L'\\');
   return through;
+}
+
+bool IsPlainFullPath(const std::wstring& path) {
+  if (path.size() > kMaxPathLength || !HoldsOnlyPathCharacters(path) || !IsFullPath(path)) return false;
+  // Backslashes only: a drive's root, or a share's server, never a device ("\\.\") or a third "\".
+  if (path[1] == L':') return path[2] == L'\\';
+  return path[0] == L'\\' && path[1] == L'\\' && path.size() >= 3 && path[2] != L'\\' && path[2] != L'.';
 }
 
 }  // namespace orv

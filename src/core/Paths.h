@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,9 @@ namespace orv {
 inline constexpr std::wstring_view kWorkingFolderName = L"tmp-1voro";
 inline constexpr std::wstring_view kReportSuffix = L"_DECODE_INFO";
 
+// The longest path Windows takes, in UTF-16 units.
+inline constexpr std::size_t kMaxPathLength = 32767;
+
 // "\" appended unless the text already ends with one (only "\" counts).
 std::wstring WithTrailingBackslash(std::wstring_view folder);
 
@@ -15,8 +19,9 @@ std::wstring WithTrailingBackslash(std::wstring_view folder);
 // delimiter ("C:\", "C:/"), or two delimiters in front (a server share, a device).
 bool IsFullPath(std::wstring_view path);
 
-// The working folder as the tool commands form it: TEMP, "\tmp-1voro", "\".
-std::wstring CommandWorkingFolder(std::wstring_view temp);
+// A path every way in accepts before it opens anything: full, "X:\..." or "\\server\share...",
+// within kMaxPathLength, of path characters only; not "\\?\" or "\\.\" device paths, no stream.
+bool IsPlainFullPath(const std::wstring& path);
 
 // The working folder as deployment forms it: TEMP with its delimiter, then "tmp-1voro".
 std::wstring DeployWorkingFolder(std::wstring_view temp);

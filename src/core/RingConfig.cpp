@@ -7,13 +7,13 @@
 
 namespace orv {
 
-std::wstring LicenseToolsFolder(std::wstring_view tempFolder) {
+std::wstring RingModuleFolder(std::wstring_view tempFolder) {
   return std::wstring(tempFolder) + std::wstring(kWorkingFolderName) + L"\\license-tools\\";
 }
 
 std::wstring CompleteRingConfig(std::wstring_view stored, std::wstring_view tempFolder) {
   const std::wstring joined = NormalizeLineBreaks(stored);
-  return NormalizeLineBreaks(ReplaceAll(joined, kRingConfigPlaceholder, LicenseToolsFolder(tempFolder)));
+  return NormalizeLineBreaks(ReplaceAll(joined, kRingConfigPlaceholder, RingModuleFolder(tempFolder)));
 }
 
 namespace {
@@ -30,7 +30,7 @@ std::optional<std::optional<std::wstring>> NamedTempFolder(std::wstring_view pat
     if (name.find_first_of(L"\\/") != std::wstring_view::npos) return std::nullopt;
     return std::optional<std::wstring>();
   }
-  const std::wstring tools = LicenseToolsFolder(L"");
+  const std::wstring tools = RingModuleFolder(L"");
   const size_t at = path.rfind(tools);
   if (at == std::wstring_view::npos) return std::nullopt;
   const std::wstring_view name = path.substr(at + tools.size());
@@ -52,15 +52,6 @@ std::optional<OwnRingConfig> ReadOwnRingConfig(std::wstring_view config, std::ws
   const auto named = NamedTempFolder(std::wstring_view(lines[3]).substr(kFileLine.size()));
   if (!named) return std::nullopt;
   return OwnRingConfig{*named};
-}
-
-std::optional<std::wstring> RingConfigTempFolder(std::wstring_view config, std::wstring_view stored) {
-  const auto own = ReadOwnRingConfig(config, stored);
-  return own ? own->tempFolder : std::nullopt;
-}
-
-bool IsOwnRingConfig(std::wstring_view config, std::wstring_view stored) {
-  return ReadOwnRingConfig(config, stored).has_value();
 }
 
 }  // namespace orv

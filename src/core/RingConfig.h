@@ -9,7 +9,7 @@ inline constexpr std::wstring_view kRingConfigPlaceholder = L"_DIR_";
 
 // The folder of the extracted license-tools module, as the ring configuration file names it:
 // the temporary folder (ending with "\"), "tmp-1voro\license-tools\".
-std::wstring LicenseToolsFolder(std::wstring_view tempFolder);
+std::wstring RingModuleFolder(std::wstring_view tempFolder);
 
 // The ring configuration file as deployment writes it from the stored template: every line
 // followed by CR LF, `_DIR_` replaced by the license-tools folder, then split into lines and
@@ -25,10 +25,5 @@ struct OwnRingConfig {
   std::optional<std::wstring> tempFolder;  // nothing for the template
 };
 std::optional<OwnRingConfig> ReadOwnRingConfig(std::wstring_view config, std::wstring_view stored);
-
-// The temporary folder that a file of this program's shape names; nothing for any other text.
-std::optional<std::wstring> RingConfigTempFolder(std::wstring_view config, std::wstring_view stored);
-
-bool IsOwnRingConfig(std::wstring_view config, std::wstring_view stored);
 
 }  // namespace orv

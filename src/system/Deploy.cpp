@@ -99,7 +99,7 @@ std::wstring FullFolder(const wchar_t* variable) {
 
 BaseLocations TakeBaseLocations() { return {FullFolder(L"TEMP"), FullFolder(L"ALLUSERSPROFILE")}; }
 
-unsigned MachineExtractionWorkers() { return ExtractionWorkers(std::thread::hardware_concurrency()); }
+unsigned MachineWorkers() { return ExtractionWorkers(std::thread::hardware_concurrency()); }
 
 void DeployTools(const BaseLocations& at, T7zProgressCallback progress, unsigned workers) {
   if (AnsiPath(at.tempFolder).empty())

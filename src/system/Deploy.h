@@ -16,7 +16,7 @@ struct BaseLocations {
 BaseLocations TakeBaseLocations();
 
 // One extraction worker per core of this machine, within the cap.
-unsigned MachineExtractionWorkers();
+unsigned MachineWorkers();
 
 // Puts the tools in place: claims the working folder (EInUseError when an instance in another
 // logon session uses it), refuses one that is a link or not this user's (WorkingFolderRefusal,
@@ -25,8 +25,7 @@ unsigned MachineExtractionWorkers();
 // (reporting through `progress` on this thread), deletes the library, and installs the shared
 // ring configuration file. No "tools" file is left in TEMP. Raises on any failure, after
 // undoing what it did as the close does.
-void DeployTools(const BaseLocations& at, T7zProgressCallback progress,
-                 unsigned workers = MachineExtractionWorkers());
+void DeployTools(const BaseLocations& at, T7zProgressCallback progress, unsigned workers = MachineWorkers());
 
 // The close clean-up: restores the ring configuration file (or leaves it to the instances
 // still running), deletes the working folder with all it holds and gives up the claim. Raises

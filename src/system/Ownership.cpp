@@ -33,9 +33,9 @@ struct CurrentUser {
   std::wstring sidText;
 };
 
-const CurrentUser& Me() {
-  static const CurrentUser me;
-  return me;
+const CurrentUser& ThisUser() {
+  static const CurrentUser user;
+  return user;
 }
 
 // `read`: the result of the call that gave `owner` and `descriptor`, which goes here.
@@ -62,9 +62,9 @@ bool IsTrustedInstaller(PSID owner) {
 
 }  // namespace
 
-const std::wstring& CurrentUserSid() { return Me().sidText; }
+const std::wstring& CurrentUserSid() { return ThisUser().sidText; }
 
-bool IsCurrentUser(PSID owner) { return owner && Me().Sid() && EqualSid(owner, Me().Sid()); }
+bool IsCurrentUser(PSID owner) { return owner && ThisUser().Sid() && EqualSid(owner, ThisUser().Sid()); }
 
 bool TrustedOwner(PSID owner) {
   return IsCurrentUser(owner) ||

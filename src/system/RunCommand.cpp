@@ -92,21 +92,21 @@ class InheritOnly {
 };
 
 // The jobs of the commands that run now, for EndCommands on another thread.
-struct Running {
+struct CommandJobs {
   std::mutex guard;
   std::vector<HANDLE> jobs;
   bool ended = false;
 };
-Running& Now() {
-  static Running running;
-  return running;
+CommandJobs& RunningJobs() {
+  static CommandJobs jobs;
+  return jobs;
 }
 
 // Resumed under the lock EndCommands holds: either EndCommands finds the program in the job
 // and ends it, or the program finds the commands ended and never runs.
 bool ResumeUnlessEnded(HANDLE process, HANDLE thread) {
-  const std::lock_guard lock(Now().guard);
-  if (Now().ended) {
+  const std::lock_guard lock(RunningJobs().guard);
+  if (RunningJobs().ended) {
     TerminateProcess(process, 1);
     WaitForSingleObject(process, INFINITE);
     return false;
@@ -218,17 +218,17 @@ class PipeReader {
 
 // False once EndCommands has run: nothing is started after it.
 bool Enter(HANDLE job) {
-  const std::lock_guard lock(Now().guard);
-  if (Now().ended) return false;
-  Now().jobs.push_back(job);
+  const std::lock_guard lock(RunningJobs().guard);
+  if (RunningJobs().ended) return false;
+  RunningJobs().jobs.push_back(job);
   return true;
 }
 
 // True when EndCommands ended the command.
 bool Leave(HANDLE job) {
-  const std::lock_guard lock(Now().guard);
-  std::erase(Now().jobs, job);
-  return Now().ended;
+  const std::lock_guard lock(RunningJobs().guard);
+  std::erase(RunningJobs().jobs, job);
+  return RunningJobs().ended;
 }
 
 // Their files in the working folder are deleted next: waited for until they are gone.
@@ -252,15 +252,15 @@ void OutputBytes::AddRead(const char* bytes, size_t count) {
 std::wstring OutputBytes::Text(unsigned codePage) const { return DecodeBytes(codePage, bytes_); }
 
 bool CommandsEnded() {
-  const std::lock_guard lock(Now().guard);
-  return Now().ended;
+  const std::lock_guard lock(RunningJobs().guard);
+  return RunningJobs().ended;
 }
 
 void EndCommands() {
-  const std::lock_guard lock(Now().guard);
-  Now().ended = true;
-  for (HANDLE job : Now().jobs) TerminateJobObject(job, 1);
-  for (HANDLE job : Now().jobs) WaitUntilEmpty(job);
+  const std::lock_guard lock(RunningJobs().guard);
+  RunningJobs().ended = true;
+  for (HANDLE job : RunningJobs().jobs) TerminateJobObject(job, 1);
+  for (HANDLE job : RunningJobs().jobs) WaitUntilEmpty(job);
 }
 
 CommandResult RunCommand(const std::wstring& commandLine, const CommandLimits& limits,

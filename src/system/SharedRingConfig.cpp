@@ -95,7 +95,7 @@ bool IsLink(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-struct Read {
+struct FileRead {
   bool present = false, readable = false;
   std::string bytes;
   std::wstring identity;  // file ID and owner, which tell one file from another; empty: unknown
@@ -103,8 +103,8 @@ struct Read {
 };
 
 // Opened without following a link, and shared with everyone: reading disturbs no one.
-Read ReadBytes(const std::wstring& path) {
-  Read read;
+FileRead ReadBytes(const std::wstring& path) {
+  FileRead read;
   const Handle file(CreateFileW(path.c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -135,7 +135,7 @@ Read ReadBytes(const std::wstring& path) {
   return read;
 }
 
-struct Seen {
+struct SeenFile {
   ConfigFile kind = ConfigFile::Absent;
   std::optional<std::wstring> names;  // the temporary folder an Ours file names
   std::wstring identity;
@@ -143,10 +143,10 @@ struct Seen {
   std::wstring text;  // of an Ours file
 };
 
-Seen Classify(const std::wstring& path, const std::wstring& stored) {
-  const Read read = ReadBytes(path);
+SeenFile Classify(const std::wstring& path, const std::wstring& stored) {
+  const FileRead read = ReadBytes(path);
   if (!read.present) return {};
-  Seen seen{ConfigFile::Unknown, std::nullopt, read.identity, read.owner, L""};
+  SeenFile seen{ConfigFile::Unknown, std::nullopt, read.identity, read.owner, L""};
   if (!read.readable) return seen;
   seen.kind = ConfigFile::Foreign;
   if (IsBlankFile(read.bytes)) {
@@ -159,7 +159,7 @@ Seen Classify(const std::wstring& path, const std::wstring& stored) {
   return seen;
 }
 
-ConfigOwner OwnerOf(const Seen& seen) {
+ConfigOwner OwnerOf(const SeenFile& seen) {
   return seen.kind == ConfigFile::Absent || (seen.owner && seen.owner->trusted) ? ConfigOwner::Trusted
                                                                                 : ConfigOwner::OtherUser;
 }
@@ -197,7 +197,7 @@ std::wstring RejectedName(const ConfigFiles& files) {
 }
 
 // Renamed, never deleted: what someone else put there is kept for whoever looks into it.
-void SetAside(const ConfigFiles& files, const std::wstring& path, const Seen& seen, bool isConfig) {
+void SetAside(const ConfigFiles& files, const std::wstring& path, const SeenFile& seen, bool isConfig) {
   const std::wstring aside = RejectedName(files);
   if (!MoveFileExW(path.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH))
     RaiseCreateError(aside, GetLastError());
@@ -233,7 +233,7 @@ struct Users {
 
 Users ReadUsers(const ConfigFiles& files) {
   Users users;
-  const Read read = ReadBytes(files.users);
+  const FileRead read = ReadBytes(files.users);
   if (!read.present) return users;
   users.owner = read.owner;
   // Only another user's list is not believed: one of ours that cannot be read is replaced.
@@ -291,31 +291,31 @@ void WriteConfigFor(const ConfigFiles& files, const std::wstring& stored, const 
 
 // --- States, decision, steps ----------------------------------------------------------------
 
-struct Machine {
+struct MachineFiles {
   ConfigStates states;
   Users users;                   // believed entries only, this one left out
   std::vector<Listed> sameUser;  // live instances of this user, the others
   std::wstring untrustedPath;
   std::wstring othersOwner;  // the owner of another user's leftovers
-  Seen config, backup;
+  SeenFile config, backup;
 };
 
 // What tells the backup now from the one recorded: its identity, "none" when there is none;
 // nothing when it cannot be read.
-std::optional<std::wstring> BackupIdentity(const Seen& backup) {
+std::optional<std::wstring> BackupIdentity(const SeenFile& backup) {
   if (backup.kind == ConfigFile::Absent) return std::wstring(kNoBackup);
   if (backup.identity.empty()) return std::nullopt;
   return backup.identity;
 }
 
-BackupMatch MatchOf(const Seen& backup, const std::optional<std::wstring>& recorded) {
+BackupMatch MatchOf(const SeenFile& backup, const std::optional<std::wstring>& recorded) {
   const auto now = BackupIdentity(backup);
   if (!recorded || !now || backup.kind == ConfigFile::Unknown) return BackupMatch::Unrecorded;
   return *now == *recorded ? BackupMatch::Same : BackupMatch::Changed;
 }
 
-Machine ReadMachine(const ConfigFiles& files, const std::wstring& stored, const std::wstring& self) {
-  Machine m;
+MachineFiles ReadMachine(const ConfigFiles& files, const std::wstring& stored, const std::wstring& self) {
+  MachineFiles m;
   for (const std::wstring* path : {&files.parent, &files.folder, &files.config, &files.backup, &files.users})
     if (m.untrustedPath.empty() && IsLink(*path)) m.untrustedPath = *path;
   m.states.untrusted = !m.untrustedPath.empty();
@@ -366,7 +366,7 @@ Machine ReadMachine(const ConfigFiles& files, const std::wstring& stored, const 
   return m;
 }
 
-[[noreturn]] void RaiseRefusal(Refusal why, const ConfigFiles& files, const Machine& m) {
+[[noreturn]] void RaiseRefusal(Refusal why, const ConfigFiles& files, const MachineFiles& m) {
   switch (why) {
     case Refusal::LockTimeout:
       throw Exception(L"Файл настройки ring " + files.config +
@@ -448,9 +448,9 @@ void RemoveMadeFolders(const ConfigFiles& files, int made) {
   for (int i = 0; i < made && RemoveDirectoryW(level.c_str()); ++i) level = ParentOf(level);
 }
 
-Machine ReadUnder(const MachineLock& lock, const ConfigFiles& files, const std::wstring& stored,
-                  const std::wstring& self) {
-  Machine m;
+MachineFiles ReadUnder(const MachineLock& lock, const ConfigFiles& files, const std::wstring& stored,
+                       const std::wstring& self) {
+  MachineFiles m;
   m.states.lockTimedOut = !lock.Owned();
   if (lock.Owned()) m = ReadMachine(files, stored, self);
   return m;
@@ -458,7 +458,7 @@ Machine ReadUnder(const MachineLock& lock, const ConfigFiles& files, const std::
 
 // Raises the start's refusal, if any.
 ConfigDecision StartDecision(const MachineLock& lock, const ConfigFiles& files, const std::wstring& stored,
-                             const std::wstring& self, Machine& m) {
+                             const std::wstring& self, MachineFiles& m) {
   m = ReadUnder(lock, files, stored, self);
   const ConfigDecision decision = Decide(ConfigEvent::Start, m.states);
   Refused() = decision.refusal != Refusal::None;
@@ -468,7 +468,7 @@ ConfigDecision StartDecision(const MachineLock& lock, const ConfigFiles& files, 
 
 // Whether the file may still name this instance's tools: ours naming it, or unreadable.
 bool NamesThis(const ConfigFiles& files, const std::wstring& stored, const std::wstring& self) {
-  const Seen config = Classify(files.config, stored);
+  const SeenFile config = Classify(files.config, stored);
   return config.kind == ConfigFile::Unknown || (config.names && *config.names == self);
 }
 
@@ -484,7 +484,7 @@ void CloseUnfinished(const ConfigFiles& files, const std::wstring& self, const s
 void CheckRingConfig(const std::wstring& allUsersFolder, const std::wstring& tempFolder) {
   const ConfigFiles files(allUsersFolder);
   const MachineLock lock(kStartLockWait);
-  Machine m;
+  MachineFiles m;
   StartDecision(lock, files, StoredTemplate(), tempFolder, m);
 }
 
@@ -492,7 +492,7 @@ void InstallRingConfig(const std::wstring& allUsersFolder, const std::wstring& t
   const ConfigFiles files(allUsersFolder);
   const std::wstring stored = StoredTemplate();
   const MachineLock lock(kStartLockWait);
-  Machine m;
+  MachineFiles m;
   const ConfigDecision decision = StartDecision(lock, files, stored, tempFolder, m);
   MakeFolders(files);
   if (decision.backup == BackupStep::SetAside) SetAside(files, files.backup, m.backup, false);
@@ -525,7 +525,7 @@ bool RestoreRingConfig(const std::wstring& allUsersFolder, const std::wstring& t
     return true;
   }
   const MachineLock lock(kCloseLockWait);
-  const Machine m = ReadUnder(lock, files, stored, tempFolder);
+  const MachineFiles m = ReadUnder(lock, files, stored, tempFolder);
   const ConfigDecision decision = Decide(ConfigEvent::Close, m.states);
   const int made = std::max(m.users.made, MadeHere());
   std::wstring failure;

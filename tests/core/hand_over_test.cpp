@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/HandOver.h"
+#include "core/Paths.h"
 
 using namespace orv;
 

@@ -4,8 +4,7 @@
 
 using namespace orv;
 
-TEST(WorkingFolder, BothFormsOfThePath) {
-  EXPECT_EQ(CommandWorkingFolder(L"C:\\Temp"), L"C:\\Temp\\tmp-1voro\\");
+TEST(WorkingFolder, TempThenItsName) {
   EXPECT_EQ(DeployWorkingFolder(L"C:\\Temp"), L"C:\\Temp\\tmp-1voro");
   EXPECT_EQ(DeployWorkingFolder(L"C:\\Temp\\"), L"C:\\Temp\\tmp-1voro") << "no second delimiter";
   EXPECT_EQ(DeployWorkingFolder(L"C:/Temp/"), L"C:/Temp/\\tmp-1voro") << "only a backslash counts";

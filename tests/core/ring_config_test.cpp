@@ -33,7 +33,7 @@ TEST(RingConfig, TemplateIsCompletedWithTheLicenseToolsFolderAndEndsWithCrLf) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.temp));
-    EXPECT_EQ(LicenseToolsFolder(c.temp), c.folder);
+    EXPECT_EQ(RingModuleFolder(c.temp), c.folder);
     const std::wstring text = CompleteRingConfig(kTemplate, c.temp);
     EXPECT_EQ(Narrow(text), Narrow(Completed(c.folder)))
         << "the path goes in unquoted, every line ends with CR LF";
@@ -102,12 +102,10 @@ TEST(RingConfig, OwnFileOfAnyBuildIsRecognisedByItsShapeAndNothingElseIs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(IsOwnRingConfig(c.config, kTemplate), c.own)
-        << "only what a build of this program writes is its own";
     const auto own = ReadOwnRingConfig(c.config, kTemplate);
+    EXPECT_EQ(own.has_value(), c.own) << "only what a build of this program writes is its own";
     const bool names = own && own->tempFolder;
     EXPECT_EQ(names, c.own && !c.temp.empty()) << "a completed file names a folder, the template none";
-    EXPECT_EQ(Narrow(RingConfigTempFolder(c.config, kTemplate).value_or(L"")), Narrow(c.temp))
-        << "the folder it names";
+    EXPECT_EQ(Narrow(own ? own->tempFolder.value_or(L"") : L""), Narrow(c.temp)) << "the folder it names";
   }
 }

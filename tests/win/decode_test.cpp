@@ -40,7 +40,7 @@ struct Machine {
     return t + L"\\tmp-1voro\\";
   }
   // As the window forms it from the temporary folder kept at start-up.
-  LicenceTools Tools(const CommandLimits& limits = {}) const {
+  ToolsAccess Tools(const CommandLimits& limits = {}) const {
     return {ToolsWorkingFolder(WithTrailingBackslash(temp)), limits};
   }
   std::wstring AddLicence(const std::wstring& sample, const std::wstring& as = L"") {

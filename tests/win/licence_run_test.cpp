@@ -21,8 +21,8 @@ struct Machine {
     InstallStandinTools(WorkingFolder(), allUsers);
   }
   std::wstring WorkingFolder() const { return temp + L"\\tmp-1voro\\"; }
-  LicenceTools Tools(unsigned workers) const {
-    LicenceTools tools{ToolsWorkingFolder(WithTrailingBackslash(temp))};
+  ToolsAccess Tools(unsigned workers) const {
+    ToolsAccess tools{ToolsWorkingFolder(WithTrailingBackslash(temp))};
     tools.workers = workers;
     return tools;
   }
