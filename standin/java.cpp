@@ -269,8 +269,8 @@ void DelayIfAsked() {
 
 // For tests that count the tool runs: ORVANDEL_STANDIN_COMMAND_LOG names a file that gets one
 // line per command taken up (before any delay), its arguments after the launcher's own.
-// Appended whole in one write under a machine-wide lock: Wine appends by seeking to the end
-// and writing, so two runs at the same time could otherwise write one line over the other.
+// Appended whole in one write under a machine-wide lock: under Wine, appends from several
+// processes at once lose lines (four processes of 400 appends each left 1525 lines, not 1600).
 void LogCommand(int argc, wchar_t** argv, int first,
                 const wchar_t* variable = L"ORVANDEL_STANDIN_COMMAND_LOG", const std::wstring& before = L"") {
   const std::wstring log = Variable(variable);
