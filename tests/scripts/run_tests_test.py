@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""The end of a test run (scripts/run-tests.sh) when the 32-bit flavour did not run: its last
-line on standard error says that the program that ships was not tested, and why. Over
+"""The end of a test run (scripts/run-tests.sh): when the 32-bit flavour did not run, its last
+line on standard error says that the program that ships was not tested, and why; when it ran,
+a whole run that passed leaves the stamp make dist asks for, and a run that failed takes an
+earlier one away. Over
 fabricated build folders (one passing or failing CTest test each, and the GoogleTest listing
 check-test-lists.py asks for) and fake 32-bit loaders: run by CTest as native.scripts.run_tests."""
 import os
@@ -57,9 +59,9 @@ class RunTestsEnd(unittest.TestCase):
             with open(os.path.join(folder, "Orvandel.exe"), "wb") as f:
                 f.write(image)
 
-    def run_tests(self, build, flavours, loader32):
+    def run_tests(self, build, flavours, loader32, *arguments):
         env = dict(os.environ, ORVANDEL_FLAVOURS=flavours, ORVANDEL_WINE32_LOADER=loader32)
-        return subprocess.run(["bash", RUN_TESTS, build], env=env, stdin=subprocess.DEVNULL,
+        return subprocess.run(["bash", RUN_TESTS, build, *arguments], env=env, stdin=subprocess.DEVNULL,
                               capture_output=True, text=True, timeout=120)
 
     def test_a_run_without_the_32_bit_flavour_says_so_last_with_its_reason(self):
@@ -95,18 +97,35 @@ class RunTestsEnd(unittest.TestCase):
                     self.assertIn("check-image: not a PE file", done.stderr, "the image is still checked")
                 self.assertFalse(os.path.exists(os.path.join(build, "win32", "tested.stamp")))
 
-    def test_a_run_of_the_32_bit_flavour_does_not_say_it(self):
-        for label, passes in [("passed", True), ("failed", False)]:
+    def test_a_run_of_the_32_bit_flavour_does_not_say_it_and_stamps_only_a_whole_pass(self):
+        # (label, the tests pass, CTest arguments, the stamp after the run: fresh, gone or the earlier one)
+        cases = [
+            ("a whole run passed", True, [], "fresh"),
+            ("a whole run failed", False, [], "gone"),
+            ("a focused run failed", False, ["-R", "fake"], "gone"),
+            ("a focused run passed", True, ["-R", "fake"], "earlier"),
+        ]
+        for label, passes, arguments, after in cases:
             with self.subTest(label):
-                build = os.path.join(self.tmp.name, label)
+                build = os.path.join(self.tmp.name, label.replace(" ", "-"))
                 self.flavour(build, "native")
                 self.flavour(build, "win32", passes, image=b"MZ")
-                done = self.run_tests(build, "win32", self.loader("working"))
+                stamp = os.path.join(build, "win32", "tested.stamp")
+                earlier = "commit 0000000\nimage 0000\n"  # of a run before the image changed
+                with open(stamp, "w") as f:
+                    f.write(earlier)
+                done = self.run_tests(build, "win32", self.loader("working"), *arguments)
                 self.assertEqual(done.returncode == 0, passes, done.stdout + done.stderr)
                 self.assertIn("win32.fake", done.stdout)
                 self.assertNotIn("NOT tested", done.stdout + done.stderr)
-                self.assertEqual(os.path.exists(os.path.join(build, "win32", "tested.stamp")), passes)
-
+                if after == "gone":
+                    self.assertFalse(os.path.exists(stamp), "a failing run takes the earlier stamp away")
+                    continue
+                with open(stamp) as f:
+                    self.assertEqual(f.read(), earlier if after == "earlier" else subprocess.run(
+                        ["bash", os.path.join(ROOT, "scripts", "tested-stamp.sh"),
+                         os.path.join(build, "win32", "Orvandel.exe")],
+                        capture_output=True, text=True, check=True).stdout)
 
 if __name__ == "__main__":
     unittest.main()
