@@ -59,10 +59,24 @@ bool HeldUnshared(const std::wstring& path) {
 
 }  // namespace
 
-// Wine shows a Unix link to a folder as a reparse point, not one to a file: links in place of
-// the files themselves are covered by the decision's table.
+// Wine shows a Unix link to a folder as a reparse point, not one to a file (checked first): links in
+// place of the files themselves are covered by the decision's table.
 TEST(SharedMachine, ALinkOnTheWayEndsTheStartWithAnErrorAndTouchesNothing) {
   PrepareDriver();
+  if (test::UnderWine()) {
+    Machine machine;
+    machine.PutRingConfig(kUsers);
+    const std::wstring link = machine.RingConfig() + L".bak";
+    ASSERT_TRUE(test::StartUnix(L"Z:\\bin\\ln -s \"" + test::UnixPath(machine.RingConfig()) + L"\" \"" +
+                                test::UnixPath(link) + L"\""));
+    ASSERT_TRUE(WaitUntil([&] { return test::Exists(link); })) << "ln -s made the link";
+    EXPECT_FALSE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT)
+        << "Wine shows a link to a file as a reparse point now: make the file links rows here";
+    // Removed as a link: a deletion through Wine would delete the file it leads to.
+    test::StartUnix(L"Z:\\bin\\rm -f \"" + test::UnixPath(link) + L"\"");
+    EXPECT_TRUE(WaitUntil([&] { return !test::Exists(link); }));
+    EXPECT_EQ(ContentOf(machine.RingConfig()), std::optional(kUsers));
+  }
   struct Case {
     const char* what;
     const wchar_t* link;    // below ALLUSERSPROFILE
