@@ -6,10 +6,11 @@ earlier one away. Over
 fabricated build folders (one passing or failing CTest test each, and the GoogleTest listing
 check-test-lists.py asks for) and fake 32-bit loaders: run by CTest as native.scripts.run_tests."""
 import os
-import stat
 import subprocess
 import tempfile
 import unittest
+
+from wine_start_test import make_executable  # beside this file
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 RUN_TESTS = os.path.join(ROOT, "scripts", "run-tests.sh")
@@ -17,12 +18,6 @@ NOT_TESTED = "the 32-bit flavour, the program that ships, was NOT tested here: "
 
 # What gtest_discover_tests(... DISCOVERY_MODE PRE_TEST) leaves, reduced to what the guard reads.
 INCLUDE = 'if(EXISTS "{program}")\n  gtest_discover_tests_impl(\n    CTEST_FILE [==[{tests}]==]\n  )\nendif()\n'
-
-
-def make_executable(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-    os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
 
 
 class RunTestsEnd(unittest.TestCase):
