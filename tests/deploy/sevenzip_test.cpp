@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DeploySupport.h"
+#include "Wine.h"
 #include "core/Error.h"
 #include "system/SevenZip.h"
 #include "system/Win32Error.h"
@@ -170,9 +171,14 @@ TEST(SevenZip, ProgressCallbackResultOtherThanZeroStopsTheExtraction) {
     archive->ExtractTo(scratch.Path());
     ADD_FAILURE() << "the extraction must stop";
   } catch (const EOSError& e) {
-    // Wine has no text for E_ABORT: a result without one is named by its code.
     const std::wstring text = SystemErrorMessage(static_cast<DWORD>(E_ABORT));
-    EXPECT_EQ(Utf8(e.Message()), text.empty() ? "Error 0x80004004" : Utf8(text));
+    if (UnderWine()) {
+      // Wine has no text for E_ABORT: a result without one is named by its code.
+      EXPECT_EQ(Utf8(text), "") << "Wine has a text for E_ABORT now: drop the known difference";
+      EXPECT_EQ(Utf8(e.Message()), "Error 0x80004004");
+    } else {
+      EXPECT_EQ(Utf8(e.Message()), Utf8(text));
+    }
   }
 }
 

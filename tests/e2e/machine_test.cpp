@@ -236,6 +236,26 @@ TEST(TheMachine, InstancesInOtherLogonSessionsShareTheConfigurationInEveryOrder)
   }
 }
 
+// On a machine without 1C, A makes 1C\1CE; B, started meanwhile, finds them there. A's close
+// leaves them to B, whose file is in them; B's close, the last, removes them as A would have.
+TEST(TheMachine, FoldersOneInstanceMadeGoWithTheLastCloseOfAnother) {
+  PrepareDriver();
+  Machine a, b;
+  Instance instances[] = {{a, a}, {a, b}};
+  ASSERT_FALSE(test::Exists(a.allUsers + L"\\1C"));
+  ASSERT_TRUE(instances[0].Start());
+  ASSERT_TRUE(test::Exists(a.allUsers + L"\\1C\\1CE")) << "A makes the folders for the file";
+  ASSERT_TRUE(instances[1].Start());
+  instances[0].CloseIt();
+  const auto config = ContentOf(a.RingConfig());
+  EXPECT_TRUE(config && config->find(Utf8(instances[1].LicenseTools())) != std::string::npos)
+      << "after A's close the file names B's tools";
+  instances[1].CloseIt();
+  EXPECT_FALSE(test::Exists(a.allUsers + L"\\1C")) << "the folders A made go with B's close";
+  ExpectAsItWas(a, kBefore[0]);
+  EXPECT_FALSE(test::Exists(b.WorkingFolder()));
+}
+
 // A runs another build, of a version that listed only its folder: B's close writes A's own file
 // back, with A's jar, not B's.
 TEST(TheMachine, AClosePutsBackTheFileOfAnotherBuildsInstanceAsThatInstanceWroteIt) {

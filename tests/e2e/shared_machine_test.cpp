@@ -2,12 +2,17 @@
 // build's leftover, a file that cannot be read at the close, zeros after a power cut, folders
 // start-up had to make, a lock held by a hung instance. The user's file comes back byte for byte.
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <sddl.h>  // needs windows.h first
 
 #include <optional>
 
 #include "E2eSupport.h"
 #include "Wine.h"
 #include "system/Encoding.h"
+#include "system/Ownership.h"
+#include "system/WorkingFolderClaim.h"
 
 using namespace orv;
 using namespace orv::e2e;
@@ -37,6 +42,13 @@ void ExpectUsersFileBack(const Machine& machine) {
   EXPECT_FALSE(test::Exists(machine.WorkingFolder()));
 }
 
+// A configuration of ours, as another instance wrote it: it names that instance's tools.
+void NamingOther(const Machine& machine, const Machine& other) {
+  machine.PutRingConfig("# ring-commands.cfg\r\n\r\nlicense:\r\n-   file: " + Utf8(other.WorkingFolder()) +
+                        "\\license-tools\\com._1c.license.activator.ring-0.14.1-2.jar\r\n"
+                        "    arch: x86\r\n    version: 0.14.1\r\n");
+}
+
 bool HeldUnshared(const std::wstring& path) {
   const HANDLE file =
       CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -47,10 +59,24 @@ bool HeldUnshared(const std::wstring& path) {
 
 }  // namespace
 
-// Wine shows a Unix link to a folder as a reparse point, not one to a file: links in place of
-// the files themselves are covered by the decision's table.
+// Wine shows a Unix link to a folder as a reparse point, not one to a file (checked first): links in
+// place of the files themselves are covered by the decision's table.
 TEST(SharedMachine, ALinkOnTheWayEndsTheStartWithAnErrorAndTouchesNothing) {
   PrepareDriver();
+  if (test::UnderWine()) {
+    Machine machine;
+    machine.PutRingConfig(kUsers);
+    const std::wstring link = machine.RingConfig() + L".bak";
+    ASSERT_TRUE(test::StartUnix(L"Z:\\bin\\ln -s \"" + test::UnixPath(machine.RingConfig()) + L"\" \"" +
+                                test::UnixPath(link) + L"\""));
+    ASSERT_TRUE(WaitUntil([&] { return test::Exists(link); })) << "ln -s made the link";
+    EXPECT_FALSE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT)
+        << "Wine shows a link to a file as a reparse point now: make the file links rows here";
+    // Removed as a link: a deletion through Wine would delete the file it leads to.
+    test::StartUnix(L"Z:\\bin\\rm -f \"" + test::UnixPath(link) + L"\"");
+    EXPECT_TRUE(WaitUntil([&] { return !test::Exists(link); }));
+    EXPECT_EQ(ContentOf(machine.RingConfig()), std::optional(kUsers));
+  }
   struct Case {
     const char* what;
     const wchar_t* link;    // below ALLUSERSPROFILE
@@ -207,6 +233,81 @@ TEST(SharedMachine, AStartThatCannotHaveTheLockEndsWithAnErrorAndChangesNothing)
   ReleaseMutex(lock);
   CloseHandle(lock);
   EXPECT_FALSE(test::Exists(machine.WorkingFolder())) << "the start's tools are removed";
+}
+
+// What a start cannot tell apart it does not touch: the box says why, and everything on the
+// machine is as it was, byte for byte.
+TEST(SharedMachine, AStartThatCannotTellWhatTheFilesAreEndsWithAnErrorAndChangesNothing) {
+  PrepareDriver();
+  struct Case {
+    const char* what;
+    // The files before the start, given the machine of another instance; then what keeps the
+    // start from telling them apart until it has ended.
+    void (*put)(const Machine& machine, const Machine& other);
+    HANDLE (*hold)(const Machine& machine, const Machine& other);
+    const wchar_t* said;
+    bool wineOpensIt = false;  // Wine lets this user open the claim all the same
+  } cases[] = {
+      // The configuration may be the user's or ours: neither it nor the backup can be chosen.
+      {"a backup beside a configuration held unreadable",
+       [](const Machine& machine, const Machine&) {
+         machine.PutRingConfig(kUsers);
+         test::WriteBytes(machine.RingConfig() + L".bak", "# an older backup\r\n");
+       },
+       [](const Machine& machine, const Machine&) {
+         return CreateFileW(machine.RingConfig().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+       },
+       L"или его копию сейчас нельзя прочитать"},
+      // The file names another TEMP whose claim cannot be opened: as another user's would be.
+      {"the configuration names an instance whose claim is an object of another kind", NamingOther,
+       [](const Machine&, const Machine& other) {
+         const HANDLE claim = CreateEventW(nullptr, TRUE, FALSE, ClaimName(other.WorkingFolder()).c_str());
+         return claim ? claim : INVALID_HANDLE_VALUE;
+       },
+       L"использует Orvandel, запущенный другим пользователем"},
+      {"the configuration names an instance whose claim nobody may open", NamingOther,
+       [](const Machine&, const Machine& other) {
+         // Owned by this user, so that only the denied open can make it another user's.
+         PSECURITY_DESCRIPTOR descriptor = nullptr;
+         ConvertStringSecurityDescriptorToSecurityDescriptorW((L"O:" + CurrentUserSid() + L"D:").c_str(),
+                                                              SDDL_REVISION_1, &descriptor, nullptr);
+         SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+         const HANDLE claim = CreateMutexW(&attributes, FALSE, ClaimName(other.WorkingFolder()).c_str());
+         LocalFree(descriptor);
+         return claim ? claim : INVALID_HANDLE_VALUE;
+       },
+       L"использует Orvandel, запущенный другим пользователем", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine machine, other;
+    c.put(machine, other);
+    const auto before = test::FilesUnder(machine.allUsers);
+    const HANDLE obstacle = c.hold(machine, other);
+    ASSERT_NE(obstacle, INVALID_HANDLE_VALUE);
+    if (c.wineOpensIt && test::UnderWine()) {
+      // Wine grants SYNCHRONIZE and READ_CONTROL on a named object whatever its DACL says, so
+      // the program's open succeeds and the claim passes for this user's: the object of
+      // another kind above is the claim Wine cannot open.
+      const HANDLE opened =
+          OpenMutexW(SYNCHRONIZE | READ_CONTROL, FALSE, ClaimName(other.WorkingFolder()).c_str());
+      EXPECT_NE(opened, nullptr) << "Wine denies the open now: drop the known difference";
+      if (opened) CloseHandle(opened);
+      CloseHandle(obstacle);
+      continue;
+    }
+    Program program(machine.Options());
+    const HWND box = WaitDialog(program.Pid(), L"Application Error", 60s);
+    ASSERT_NE(box, nullptr) << "the start ends with an error box";
+    EXPECT_NE(MessageText(box).find(c.said), std::wstring::npos) << Utf8(MessageText(box));
+    EXPECT_NE(MessageText(box).find(machine.RingConfig()), std::wstring::npos) << "it names the file";
+    PressOk(box);
+    EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(1));
+    CloseHandle(obstacle);
+    EXPECT_TRUE(test::FilesUnder(machine.allUsers) == before) << "every file as it was, and no other";
+    EXPECT_FALSE(test::Exists(machine.WorkingFolder())) << "nothing was put in place";
+  }
 }
 
 TEST(SharedMachine, TheEndOfTheSessionDuringADecodeEndsItsToolsSavesNothingAndRestores) {

@@ -7,6 +7,7 @@
 #include "BuildSettings.h"
 #include "GuiSupport.h"
 #include "MainWindowLayout.h"
+#include "Wine.h"
 #include "gui/Application.h"
 #include "gui/Dpi.h"
 #include "system/Resources.h"
@@ -261,10 +262,11 @@ TEST(SplashScreen, TheBarFollowsTheExtractionAndPaintsItselfAlone) {
   RECT client;
   GetClientRect(bar, &client);
   paints = 0;
-  int shownBefore = 0, pendingAfterAMove = 0;
-  for (int64_t done = 0; done <= kTotal; done += 256 * 1024) {
+  int shownBefore = 0, pendingAfterAMove = 0, moves = 0, reports = 0;
+  for (int64_t done = 0; done <= kTotal; done += 256 * 1024, ++reports) {
     ASSERT_EQ(ExtractProgress(nullptr, false, done), 0);
     const int shown = static_cast<int>(done * client.right / kTotal);
+    if (shown != shownBefore) ++moves;
     if (shown != shownBefore && GetUpdateRect(bar, nullptr, FALSE)) ++pendingAfterAMove;
     shownBefore = shown;
   }
@@ -273,7 +275,11 @@ TEST(SplashScreen, TheBarFollowsTheExtractionAndPaintsItselfAlone) {
   EXPECT_EQ(pendingAfterAMove, 0)
       << "whenever its filled part grows, the bar is on screen before the report returns";
   EXPECT_GE(paints, client.right / 2) << "the bar is seen to move";
-  // Wine's bar also paints itself on every position change, so no upper bound shows here.
+  if (UnderWine()) {
+    // Wine's bar also paints itself on every position change, so no upper bound shows here.
+    EXPECT_GE(paints, reports) << "Wine's bar paints less now (" << moves
+                               << " moves): drop the known difference and bound the paints by the moves";
+  }
   MSG waiting;
   EXPECT_TRUE(PeekMessageW(&waiting, splash.Handle(), WM_APP, WM_APP, PM_REMOVE))
       << "no other message was dispatched";

@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""The end of a test run (scripts/run-tests.sh): when the 32-bit flavour did not run, its last
+line on standard error says that the program that ships was not tested, and why; when it ran,
+a whole run that passed leaves the stamp make dist asks for, and a run that failed takes an
+earlier one away. Over
+fabricated build folders (one passing or failing CTest test each, and the GoogleTest listing
+check-test-lists.py asks for) and fake 32-bit loaders: run by CTest as native.scripts.run_tests."""
+import os
+import subprocess
+import tempfile
+import unittest
+
+from wine_start_test import make_executable  # beside this file
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+RUN_TESTS = os.path.join(ROOT, "scripts", "run-tests.sh")
+NOT_TESTED = "the 32-bit flavour, the program that ships, was NOT tested here: "
+
+# What gtest_discover_tests(... DISCOVERY_MODE PRE_TEST) leaves, reduced to what the guard reads.
+INCLUDE = 'if(EXISTS "{program}")\n  gtest_discover_tests_impl(\n    CTEST_FILE [==[{tests}]==]\n  )\nendif()\n'
+
+
+class RunTestsEnd(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+        self.loaders = {
+            # Bytes no machine executes: execve fails with "Exec format error".
+            "unrunnable": (b"\x7fELF" + b"\xff" * 60),
+            # A 32-bit loader that starts: this machine could run the flavour.
+            "working": b"#!/bin/sh\necho wine-8.0\n",
+        }
+
+    def loader(self, kind):
+        path = os.path.join(self.tmp.name, f"{kind}-loader")
+        make_executable(path, self.loaders[kind])
+        return path
+
+    def flavour(self, build, name, passes=True, image=None):
+        """A flavour's folder as CTest and the guard see it: one test, one listed program, and
+        Orvandel.exe's bytes when given."""
+        folder = os.path.join(build, name)
+        tests = os.path.join(folder, "tests", "core")
+        os.makedirs(tests)
+        exe, listing = os.path.join(tests, "core_tests.exe"), os.path.join(tests, "core_tests[1]_tests.cmake")
+        open(exe, "wb").close()
+        with open(listing, "w") as f:
+            f.write("add_test( [=[Text.Lines]=] core_tests)\n")
+        with open(os.path.join(tests, "core_tests[1]_include.cmake"), "w") as f:
+            f.write(INCLUDE.format(program=exe, tests=listing))
+        with open(os.path.join(folder, "CTestTestfile.cmake"), "w") as f:
+            f.write(f'add_test({name}.fake "{"true" if passes else "false"}")\n')
+        if image is not None:
+            with open(os.path.join(folder, "Orvandel.exe"), "wb") as f:
+                f.write(image)
+
+    def run_tests(self, build, flavours, loader32, *arguments):
+        env = dict(os.environ, ORVANDEL_FLAVOURS=flavours, ORVANDEL_WINE32_LOADER=loader32)
+        return subprocess.run(["bash", RUN_TESTS, build, *arguments], env=env, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=120)
+
+    def test_a_run_without_the_32_bit_flavour_says_so_last_with_its_reason(self):
+        # (label, win32 image, win64 image, the native test passes, 32-bit loader, the reason, exit code)
+        cases = [
+            ("the 32-bit program is not built", None, None, True, "working",
+             "{build}/win32/Orvandel.exe is not built", 0),
+            ("this machine cannot execute 32-bit code", b"MZ", None, True, "unrunnable",
+             "{loader} does not start: Exec format error", 0),
+            ("it could run here, but the run left it out", b"MZ", None, True, "working",
+             "its probe was not run", 0),
+            # After CTest's report of a failure and check-image's of a broken image: still last.
+            ("a test failed and the image check too", b"MZ" + bytes(62), b"MZ" + bytes(62), False, "unrunnable",
+             "{loader} does not start: Exec format error", 1),
+        ]
+        for label, image32, image64, passes, kind, reason, code in cases:
+            with self.subTest(label):
+                build = os.path.join(self.tmp.name, label.replace(" ", "-"))
+                self.flavour(build, "native", passes)
+                self.flavour(build, "win64", image=image64)
+                if image32 is not None:
+                    os.makedirs(os.path.join(build, "win32"))
+                    with open(os.path.join(build, "win32", "Orvandel.exe"), "wb") as f:
+                        f.write(image32)
+                loader = self.loader(kind)
+                done = self.run_tests(build, "win64", loader)
+                self.assertEqual(done.returncode, code, done.stdout + done.stderr)
+                self.assertIn("native.fake", done.stdout, "the tests ran")
+                lines = done.stderr.splitlines()
+                self.assertEqual(lines[-1], NOT_TESTED + reason.format(build=build, loader=loader))
+                self.assertEqual(sum(NOT_TESTED in line for line in lines + done.stdout.splitlines()), 1)
+                if image64 is not None:
+                    self.assertIn("check-image: not a PE file", done.stderr, "the image is still checked")
+                self.assertFalse(os.path.exists(os.path.join(build, "win32", "tested.stamp")))
+
+    def test_a_run_of_the_32_bit_flavour_does_not_say_it_and_stamps_only_a_whole_pass(self):
+        # (label, the tests pass, CTest arguments, the stamp after the run: fresh, gone or the earlier one)
+        cases = [
+            ("a whole run passed", True, [], "fresh"),
+            ("a whole run failed", False, [], "gone"),
+            ("a focused run failed", False, ["-R", "fake"], "gone"),
+            ("a focused run passed", True, ["-R", "fake"], "earlier"),
+        ]
+        for label, passes, arguments, after in cases:
+            with self.subTest(label):
+                build = os.path.join(self.tmp.name, label.replace(" ", "-"))
+                self.flavour(build, "native")
+                self.flavour(build, "win32", passes, image=b"MZ")
+                stamp = os.path.join(build, "win32", "tested.stamp")
+                earlier = "commit 0000000\nimage 0000\n"  # of a run before the image changed
+                with open(stamp, "w") as f:
+                    f.write(earlier)
+                done = self.run_tests(build, "win32", self.loader("working"), *arguments)
+                self.assertEqual(done.returncode == 0, passes, done.stdout + done.stderr)
+                self.assertIn("win32.fake", done.stdout)
+                self.assertNotIn("NOT tested", done.stdout + done.stderr)
+                if after == "gone":
+                    self.assertFalse(os.path.exists(stamp), "a failing run takes the earlier stamp away")
+                    continue
+                with open(stamp) as f:
+                    self.assertEqual(f.read(), earlier if after == "earlier" else subprocess.run(
+                        ["bash", os.path.join(ROOT, "scripts", "tested-stamp.sh"),
+                         os.path.join(build, "win32", "Orvandel.exe")],
+                        capture_output=True, text=True, check=True).stdout)
+
+if __name__ == "__main__":
+    unittest.main()
