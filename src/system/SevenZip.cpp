@@ -15,6 +15,7 @@
 #include "system/ComPtr.h"
 #include "system/Environment.h"
 #include "system/FaultHook.h"
+#include "system/Folders.h"
 #include "system/Handle.h"
 #include "system/ParallelExtraction.h"
 #include "system/SevenZipInterfaces.h"
@@ -236,9 +237,7 @@ Handle CreateItemFile(const std::wstring& folder, const std::wstring& item) {
   // extraction folder and the levels below it, never a missing folder above it (a TEMP that
   // names no folder fails the extraction rather than being made).
   if (!file && GetLastError() == ERROR_PATH_NOT_FOUND) {
-    CreateDirectoryW(folder.substr(0, folder.size() - 1).c_str(), nullptr);
-    for (size_t at = item.find(L'\\'); at != std::wstring::npos; at = item.find(L'\\', at + 1))
-      CreateDirectoryW((folder + item.substr(0, at)).c_str(), nullptr);
+    CreateFolders(FolderOf(path), nullptr, folder);
     file = create();
   }
   return file;
