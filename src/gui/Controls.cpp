@@ -254,7 +254,7 @@ LRESULT Image::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   const HDC dc = BeginPaint(Handle(), &paint);
   if (bitmap_) {
     const MemoryDc memory(dc);
-    const Selected selected(memory.Get(), bitmap_.Get());
+    const Selected selected(memory.Get(), bitmap_.get());
     BitBlt(dc, 0, 0, size_.cx, size_.cy, memory.Get(), 0, 0, SRCCOPY);
   }
   EndPaint(Handle(), &paint);

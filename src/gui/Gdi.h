@@ -1,36 +1,18 @@
 #pragma once
 #include <windows.h>
 
-#include <utility>
+#include <memory>
+#include <type_traits>
 
 namespace orv {
 
 // Owns a GDI object (a font, a bitmap) and deletes it once. It must not be selected into a
 // device context when it goes: Selected puts the old object back first.
-template <typename Object>
-class GdiObject {
- public:
-  GdiObject() = default;
-  explicit GdiObject(Object owned) : object_(owned) {}
-  ~GdiObject() { Reset(); }
-  GdiObject(GdiObject&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-  GdiObject& operator=(GdiObject&& other) noexcept {
-    if (this != &other) Reset(std::exchange(other.object_, nullptr));
-    return *this;
-  }
-  GdiObject(const GdiObject&) = delete;
-  GdiObject& operator=(const GdiObject&) = delete;
-
-  Object Get() const { return object_; }
-  explicit operator bool() const { return object_ != nullptr; }
-  void Reset(Object owned = nullptr) {
-    if (object_) DeleteObject(object_);
-    object_ = owned;
-  }
-
- private:
-  Object object_ = nullptr;
+struct DeleteGdiObject {
+  void operator()(HGDIOBJ object) const { DeleteObject(object); }
 };
+template <typename Object>
+using GdiObject = std::unique_ptr<std::remove_pointer_t<Object>, DeleteGdiObject>;
 
 // A window's device context (the screen's for no window), released when it goes.
 class WindowDc {
