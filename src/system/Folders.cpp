@@ -28,10 +28,16 @@ void ResetAttributes(const std::wstring& path, DWORD attributes) {
   SetFileInformationByHandle(link.Get(), FileBasicInfo, &info, sizeof info);
 }
 
-// How much of the path is its root ("C:\\", "\\\\server\\share\\"); 0 for a path without one.
+// How much of the path is its root ("C:\", "\\server\share\"); 0 for a path without one.
 size_t RootLength(const std::wstring& path) {
   const wchar_t* below = PathSkipRootW(path.c_str());
   return below ? static_cast<size_t>(below - path.c_str()) : 0;
+}
+
+// The level above; empty for a level without a "\".
+std::wstring LevelAbove(const std::wstring& level) {
+  const size_t at = level.find_last_of(L'\\');
+  return at == std::wstring::npos ? std::wstring() : level.substr(0, at);
 }
 
 void DeleteContent(const std::wstring& folder) {
@@ -45,9 +51,7 @@ int CreateFolders(const std::wstring& path, SECURITY_ATTRIBUTES* security, const
   const std::wstring top = WithoutTrailingBackslash(highest);
   std::vector<std::wstring> missing;
   for (std::wstring level = WithoutTrailingBackslash(path);
-       level.size() > RootLength(level) && !Exists(level);
-       level =
-           level.substr(0, level.find_last_of(L'\\') == std::wstring::npos ? 0 : level.find_last_of(L'\\'))) {
+       level.size() > RootLength(level) && !Exists(level); level = LevelAbove(level)) {
     if (level.size() < top.size()) break;
     missing.push_back(level);
   }
