@@ -5,6 +5,7 @@
 #include "core/Paths.h"
 #include "core/Text.h"
 #include "system/AnsiPaths.h"
+#include "system/Attributes.h"
 #include "system/FolderEntries.h"
 #include "system/Folders.h"
 
@@ -46,11 +47,6 @@ std::wstring CopyName(const std::wstring& licencePath) {
   for (wchar_t& c : name)
     if (!FitsAnsi(std::wstring_view(&c, 1))) c = L'_';
   return name;
-}
-
-bool IsFile(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 }  // namespace

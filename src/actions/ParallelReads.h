@@ -1,15 +1,10 @@
 #pragma once
-#include <windows.h>
-
-#include <atomic>
-#include <exception>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "actions/DecodeLicense.h"
-#include "system/Handle.h"
+#include "system/WorkerCrew.h"
 
 namespace orv {
 
@@ -29,19 +24,10 @@ class ParallelReads {
   std::optional<ToolsReport> Take(size_t index);
 
  private:
-  struct Slot {
-    Handle done;
-    std::optional<ToolsReport> report;
-    std::exception_ptr error;
-  };
-  void Work(const ToolsAccess& tools);
-
   std::vector<std::wstring> paths_;
-  std::vector<Slot> slots_;
-  std::vector<std::wstring> folders_;
-  std::atomic<size_t> next_{0};
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
+  std::vector<std::optional<ToolsReport>> reports_;
+  std::vector<ToolsAccess> access_;  // each worker's, with its own folder
+  WorkerCrew crew_;                  // last: started once the rest is in place
 };
 
 // The worker folder of a run of several: "w<number>\" in the working folder.

@@ -24,6 +24,12 @@ std::wstring WithTrailingBackslash(std::wstring_view folder) {
   return result;
 }
 
+std::wstring WithoutTrailingBackslash(std::wstring_view folder) {
+  std::wstring path(folder);
+  while (path.size() > 1 && path.back() == L'\\' && path[path.size() - 2] != L':') path.pop_back();
+  return path;
+}
+
 bool IsFullPath(std::wstring_view path) {
   auto delimiter = [](wchar_t c) { return c == L'\\' || c == L'/'; };
   if (path.size() >= 2 && delimiter(path[0]) && delimiter(path[1])) return true;

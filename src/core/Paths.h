@@ -14,6 +14,8 @@ inline constexpr std::size_t kMaxPathLength = 32767;
 
 // "\" appended unless the text already ends with one (only "\" counts).
 std::wstring WithTrailingBackslash(std::wstring_view folder);
+// The trailing "\"s dropped, but a root's own: "C:\" and "\" stay.
+std::wstring WithoutTrailingBackslash(std::wstring_view folder);
 
 // A path that does not depend on the current directory or drive: a drive letter with its
 // delimiter ("C:\", "C:/"), or two delimiters in front (a server share, a device).

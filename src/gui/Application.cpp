@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/Error.h"
+#include "core/Paths.h"
 #include "core/Text.h"
 #include "gui/Form.h"
 #include "gui/ProcessorFault.h"
@@ -15,7 +16,7 @@
 namespace orv {
 
 std::wstring ApplicationTitle(const std::wstring& exePath) {
-  std::wstring name = exePath.substr(exePath.find_last_of(L"\\/:") + 1);
+  std::wstring name = FileNameOf(exePath);
   name = name.substr(0, name.find(L'.'));
   if (name.size() > 1) std::transform(name.begin() + 1, name.end(), name.begin() + 1, FoldCase);
   return name;

@@ -32,8 +32,9 @@ namespace {
 // Tahoma's small sizes from bitmap strikes up to two pixels wider than their metrics; on
 // the button-face background the slack does not show.
 SIZE TextExtent(HWND hwnd, HFONT font, const std::wstring& text) {
-  HDC dc = GetDC(hwnd);
-  const HGDIOBJ old = SelectObject(dc, font);
+  const WindowDc window(hwnd);
+  const HDC dc = window.Get();
+  const Selected selected(dc, font);
   SIZE size{};
   GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
   TEXTMETRICW metrics{};
@@ -41,8 +42,6 @@ SIZE TextExtent(HWND hwnd, HFONT font, const std::wstring& text) {
   ABC last{};
   if (!text.empty() && GetCharABCWidthsW(dc, text.back(), text.back(), &last) && last.abcC < 0)
     size.cx -= last.abcC;
-  SelectObject(dc, old);
-  ReleaseDC(hwnd, dc);
   return SIZE{text.empty() ? 0 : size.cx + metrics.tmOverhang + 2, metrics.tmHeight};
 }
 
@@ -230,9 +229,7 @@ bool ProgressBar::FilledChanged() {
 
 // ---- Image
 
-Image::~Image() {
-  if (bitmap_) DeleteObject(bitmap_);
-}
+Image::~Image() = default;
 
 void Image::Create(HWND parent, int id) {
   id_ = id;
@@ -246,9 +243,7 @@ void Image::Arranged(int /*dpi*/) {
   GetClientRect(Handle(), &client);
   const SIZE size{client.right, client.bottom};
   if (bitmap_ && size.cx == size_.cx && size.cy == size_.cy) return;
-  const HBITMAP bitmap = LoadJpegResource(row_.target, size);
-  if (bitmap_) DeleteObject(bitmap_);
-  bitmap_ = bitmap;
+  bitmap_ = LoadJpegResource(row_.target, size);
   size_ = size;
   InvalidateRect(Handle(), nullptr, TRUE);
 }
@@ -258,11 +253,9 @@ LRESULT Image::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(Handle(), &paint);
   if (bitmap_) {
-    const HDC memory = CreateCompatibleDC(dc);
-    const HGDIOBJ old = SelectObject(memory, bitmap_);
-    BitBlt(dc, 0, 0, size_.cx, size_.cy, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteDC(memory);
+    const MemoryDc memory(dc);
+    const Selected selected(memory.Get(), bitmap_.get());
+    BitBlt(dc, 0, 0, size_.cx, size_.cy, memory.Get(), 0, 0, SRCCOPY);
   }
   EndPaint(Handle(), &paint);
   return 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "gui/Gdi.h"
 #include "gui/Layout.h"
 #include "gui/Window.h"
 
@@ -144,7 +145,7 @@ class Image : public Control {
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  HBITMAP bitmap_ = nullptr;
+  GdiObject<HBITMAP> bitmap_;
   SIZE size_{};
 };
 

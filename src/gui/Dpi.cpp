@@ -1,5 +1,6 @@
 #include "gui/Dpi.h"
 
+#include "gui/Gdi.h"
 #include "system/SystemFunction.h"
 
 namespace orv {
@@ -13,9 +14,8 @@ int PrimaryMonitorDpi() {
     if (SUCCEEDED(getDpiForMonitor(primary, 0 /* MDT_EFFECTIVE_DPI */, &x, &y)) && y > 0)
       return static_cast<int>(y);
   }
-  HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
+  const WindowDc screen(nullptr);
+  const int dpi = GetDeviceCaps(screen.Get(), LOGPIXELSY);
   return dpi > 0 ? dpi : kDesignDpi;
 }
 

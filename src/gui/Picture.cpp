@@ -10,7 +10,7 @@
 
 namespace orv {
 
-HBITMAP LoadJpegResource(const wchar_t* name, SIZE size) {
+GdiObject<HBITMAP> LoadJpegResource(const wchar_t* name, SIZE size) {
   const std::string_view jpeg = ResourceData(name);
 
   ComPtr<IWICImagingFactory> factory;
@@ -42,15 +42,11 @@ HBITMAP LoadJpegResource(const wchar_t* name, SIZE size) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* pixels = nullptr;
-  const HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+  GdiObject<HBITMAP> bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0));
   if (!bitmap) RaiseLastError(L"CreateDIBSection");
   const UINT stride = static_cast<UINT>(size.cx) * 4;
-  const HRESULT copied =
-      converter->CopyPixels(nullptr, stride, stride * static_cast<UINT>(size.cy), static_cast<BYTE*>(pixels));
-  if (FAILED(copied)) {
-    DeleteObject(bitmap);
-    CheckResult(copied);
-  }
+  CheckResult(converter->CopyPixels(nullptr, stride, stride * static_cast<UINT>(size.cy),
+                                    static_cast<BYTE*>(pixels)));
   return bitmap;
 }
 

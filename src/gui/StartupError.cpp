@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 #include "core/Error.h"
+#include "core/Paths.h"
 #include "gui/Application.h"
 #include "system/Encoding.h"
 
@@ -33,8 +34,7 @@ HMODULE ModuleAt(const void* address) {
 std::wstring ModuleFileName(HMODULE module) {
   wchar_t path[MAX_PATH * 4] = L"";
   GetModuleFileNameW(module, path, static_cast<DWORD>(std::size(path)));
-  const std::wstring full = path;
-  return full.substr(full.find_last_of(L"\\/") + 1);
+  return FileNameOf(path);
 }
 
 namespace {

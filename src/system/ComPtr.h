@@ -31,6 +31,9 @@ class ComPtr {
   }
   void** PutVoid() { return reinterpret_cast<void**>(Put()); }
 
+  // Hands our reference to the caller: what a method we implement gives out through a pointer.
+  T* Detach() { return std::exchange(p_, nullptr); }
+
   void Reset() {
     if (p_) std::exchange(p_, nullptr)->Release();
   }

@@ -48,21 +48,6 @@ std::wstring DecodeTextFile(std::string_view bytes) {
   return AnsiToWide(bytes);
 }
 
-void WriteWholeFile(const std::wstring& path, const void* data, size_t size) {
-  const Handle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) RaiseCreateError(path, GetLastError());
-  DWORD written = 0;
-  if (size > 0 &&
-      (!WriteFile(file.Get(), data, static_cast<DWORD>(size), &written, nullptr) || written != size))
-    throw EWriteError(L"Stream write error");
-}
-
-void SaveTextFile(const std::wstring& path, std::wstring_view text) {
-  const std::string bytes = EncodeTextFile(text);
-  WriteWholeFile(path, bytes.data(), bytes.size());
-}
-
 std::wstring LoadTextFile(const std::wstring& path) {
   const Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

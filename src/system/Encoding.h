@@ -18,13 +18,7 @@ std::string EncodeTextFile(std::wstring_view text);
 // otherwise the ANSI code page.
 std::wstring DecodeTextFile(std::string_view bytes);
 
-// Creates or replaces the file with the text's bytes. EFCreateError when it cannot be created,
-// EWriteError when fewer bytes are written.
-void SaveTextFile(const std::wstring& path, std::wstring_view text);
 // Reads a text file with DecodeTextFile. EFOpenError when it cannot be opened.
 std::wstring LoadTextFile(const std::wstring& path);
-
-// Writes bytes to a new or emptied file in one write (the shared rule of resources and texts).
-void WriteWholeFile(const std::wstring& path, const void* data, size_t size);
 
 }  // namespace orv

@@ -1,8 +1,11 @@
 #include "system/Folders.h"
 
-#include <windows.h>
+#include <shlwapi.h>
+
+#include <vector>
 
 #include "core/Paths.h"
+#include "system/Attributes.h"
 #include "system/FolderEntries.h"
 #include "system/Handle.h"
 
@@ -25,6 +28,18 @@ void ResetAttributes(const std::wstring& path, DWORD attributes) {
   SetFileInformationByHandle(link.Get(), FileBasicInfo, &info, sizeof info);
 }
 
+// How much of the path is its root ("C:\", "\\server\share\"); 0 for a path without one.
+size_t RootLength(const std::wstring& path) {
+  const wchar_t* below = PathSkipRootW(path.c_str());
+  return below ? static_cast<size_t>(below - path.c_str()) : 0;
+}
+
+// The level above; empty for a level without a "\".
+std::wstring LevelAbove(const std::wstring& level) {
+  const size_t at = level.find_last_of(L'\\');
+  return at == std::wstring::npos ? std::wstring() : level.substr(0, at);
+}
+
 void DeleteContent(const std::wstring& folder) {
   for (const FolderEntry& entry : ListFolder(folder).entries)
     DeleteTree(WithTrailingBackslash(folder) + entry.name);
@@ -32,18 +47,24 @@ void DeleteContent(const std::wstring& folder) {
 
 }  // namespace
 
-void CreateFolders(const std::wstring& path) {
-  // Creating a level that exists, or a drive or server part, fails harmlessly.
-  for (size_t at = path.find_first_of(L"\\/", 1); at != std::wstring::npos;
-       at = path.find_first_of(L"\\/", at + 1))
-    CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
-  CreateDirectoryW(path.c_str(), nullptr);
+int CreateFolders(const std::wstring& path, SECURITY_ATTRIBUTES* security, const std::wstring& highest) {
+  const std::wstring top = WithoutTrailingBackslash(highest);
+  std::vector<std::wstring> missing;
+  for (std::wstring level = WithoutTrailingBackslash(path);
+       level.size() > RootLength(level) && !Exists(level); level = LevelAbove(level)) {
+    if (level.size() < top.size()) break;
+    missing.push_back(level);
+  }
+  int made = 0;
+  for (auto level = missing.rbegin(); level != missing.rend(); ++level)
+    if (CreateDirectoryW(level->c_str(), security)) ++made;
+  return made;
 }
 
 void DeleteTree(const std::wstring& path) {
-  // GetFileAttributesW does not follow links: a link reports itself, with the reparse flag.
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  const std::optional<DWORD> found = AttributesOf(path);  // a link reports itself
+  if (!found) return;
+  const DWORD attributes = *found;
   ResetAttributes(path, attributes);
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     DeleteFileW(path.c_str());

@@ -20,11 +20,8 @@ struct CurrentUser {
       buffer.resize(size);
       if (!GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) buffer.clear();
     }
-    wchar_t* text = nullptr;
-    if (Sid() && ConvertSidToStringSidW(Sid(), &text)) {
-      sidText = text;
-      LocalFree(text);
-    }
+    LocalMemory<wchar_t*> text;
+    if (Sid() && ConvertSidToStringSidW(Sid(), text.Put())) sidText = text.Get();
   }
   PSID Sid() const {
     return buffer.empty() ? nullptr : reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid;
@@ -38,23 +35,18 @@ const CurrentUser& ThisUser() {
   return user;
 }
 
-// `read`: the result of the call that gave `owner` and `descriptor`, which goes here.
-bool Passes(DWORD read, PSID owner, PSECURITY_DESCRIPTOR descriptor, bool (*test)(PSID owner)) {
-  const bool passes = read == ERROR_SUCCESS && test(owner);
-  LocalFree(descriptor);
-  return passes;
-}
+// `read`: the result of the call that gave `owner`, which lies in the descriptor it gave.
+bool Passes(DWORD read, PSID owner, bool (*test)(PSID owner)) { return read == ERROR_SUCCESS && test(owner); }
 
 // NT SERVICE\TrustedInstaller, which owns the system's own files; no well-known SID names it.
 bool IsTrustedInstaller(PSID owner) {
   static const std::vector<unsigned char> sid = [] {
     std::vector<unsigned char> bytes;
-    PSID parsed = nullptr;
-    if (ConvertStringSidToSidW(L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", &parsed)) {
-      bytes.assign(static_cast<unsigned char*>(parsed),
-                   static_cast<unsigned char*>(parsed) + GetLengthSid(parsed));
-      LocalFree(parsed);
-    }
+    LocalMemory<PSID> parsed;
+    if (ConvertStringSidToSidW(L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",
+                               parsed.Put()))
+      bytes.assign(static_cast<unsigned char*>(parsed.Get()),
+                   static_cast<unsigned char*>(parsed.Get()) + GetLengthSid(parsed.Get()));
     return bytes;
   }();
   return !sid.empty() && EqualSid(owner, const_cast<unsigned char*>(sid.data()));
@@ -74,34 +66,29 @@ bool TrustedOwner(PSID owner) {
 
 bool FileOwnerIs(const std::wstring& path, bool (*test)(PSID owner)) {
   PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  LocalMemory<PSECURITY_DESCRIPTOR> descriptor;
   const DWORD read = GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
-                                           nullptr, nullptr, nullptr, &descriptor);
-  return Passes(read, owner, descriptor, test);
+                                           nullptr, nullptr, nullptr, descriptor.Put());
+  return Passes(read, owner, test);
 }
 
 bool ObjectOwnerIs(HANDLE object, bool (*test)(PSID owner)) {
   PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  LocalMemory<PSECURITY_DESCRIPTOR> descriptor;
   const DWORD read = GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                                     nullptr, nullptr, &descriptor);
-  return Passes(read, owner, descriptor, test);
+                                     nullptr, nullptr, descriptor.Put());
+  return Passes(read, owner, test);
 }
 
 std::optional<FileOwner> OwnerOfObject(HANDLE object, SE_OBJECT_TYPE type) {
   PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  LocalMemory<PSECURITY_DESCRIPTOR> descriptor;
   if (GetSecurityInfo(object, type, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                      &descriptor) != ERROR_SUCCESS)
+                      descriptor.Put()) != ERROR_SUCCESS)
     return std::nullopt;
-  std::optional<FileOwner> result;
-  wchar_t* text = nullptr;
-  if (owner && ConvertSidToStringSidW(owner, &text)) {
-    result = FileOwner{text, TrustedOwner(owner)};
-    LocalFree(text);
-  }
-  LocalFree(descriptor);
-  return result;
+  LocalMemory<wchar_t*> text;
+  if (!owner || !ConvertSidToStringSidW(owner, text.Put())) return std::nullopt;
+  return FileOwner{text.Get(), TrustedOwner(owner)};
 }
 
 std::optional<FileOwner> OwnerOfFile(const std::wstring& path) {
@@ -113,14 +100,12 @@ std::optional<FileOwner> OwnerOfFile(const std::wstring& path) {
 }
 
 std::wstring AccountName(const std::wstring& sid) {
-  PSID binary = nullptr;
-  if (!ConvertStringSidToSidW(sid.c_str(), &binary)) return sid;
+  LocalMemory<PSID> binary;
+  if (!ConvertStringSidToSidW(sid.c_str(), binary.Put())) return sid;
   wchar_t name[256], domain[256];
   DWORD nameSize = 256, domainSize = 256;
   SID_NAME_USE use;
-  const bool named = LookupAccountSidW(nullptr, binary, name, &nameSize, domain, &domainSize, &use);
-  LocalFree(binary);
-  if (!named) return sid;
+  if (!LookupAccountSidW(nullptr, binary.Get(), name, &nameSize, domain, &domainSize, &use)) return sid;
   return domain[0] ? std::wstring(domain) + L"\\" + name : std::wstring(name);
 }
 
@@ -139,20 +124,18 @@ OurSecurity::OurSecurity(const wchar_t* access, const wchar_t* others, const wch
   std::wstring sddl = L"O:" + me + L"D:P(A;" + flags + L";FA;;;" + me + L")(A;" + flags + L";FA;;;SY)(A;" +
                       flags + L";FA;;;BA)";
   if (access) sddl += L"(A;" + flags + L";" + std::wstring(access) + L";;;" + others + L")";
-  if (ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor_,
+  if (ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, descriptor_.Put(),
                                                            nullptr))
-    attributes_ = {sizeof attributes_, descriptor_, FALSE};
+    attributes_ = {sizeof attributes_, descriptor_.Get(), FALSE};
 }
 
 std::wstring OurSecurity::Sddl() const {
-  wchar_t* text = nullptr;
+  LocalMemory<wchar_t*> text;
   if (!descriptor_ || !ConvertSecurityDescriptorToStringSecurityDescriptorW(
-                          descriptor_, SDDL_REVISION_1,
-                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text, nullptr))
+                          descriptor_.Get(), SDDL_REVISION_1,
+                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, text.Put(), nullptr))
     return {};
-  std::wstring sddl = text;
-  LocalFree(text);
-  return sddl;
+  return text.Get();
 }
 
 OurSecurity RingFileSecurity() { return OurSecurity(L"FR"); }

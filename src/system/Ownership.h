@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "system/LocalMemory.h"
+
 namespace orv {
 
 // This user's SID in its text form; empty when the process token cannot be read.
@@ -48,7 +50,6 @@ class OurSecurity {
   // `others` get `access`; `inheritance` (an SDDL ACE flag such as "OICI", for a folder) goes
   // on every entry, so that what is made inside gets them too.
   OurSecurity(const wchar_t* access, const wchar_t* others, const wchar_t* inheritance);
-  ~OurSecurity() { LocalFree(descriptor_); }
   OurSecurity(const OurSecurity&) = delete;
   OurSecurity& operator=(const OurSecurity&) = delete;
   // Nothing (the default security) when the descriptor could not be made.
@@ -57,7 +58,7 @@ class OurSecurity {
   std::wstring Sddl() const;
 
  private:
-  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+  LocalMemory<PSECURITY_DESCRIPTOR> descriptor_;
   SECURITY_ATTRIBUTES attributes_{};
 };
 

@@ -6,10 +6,9 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "system/Win32Error.h"
+#include "system/WorkerCrew.h"
 
 namespace orv::sevenzip {
 namespace {
@@ -17,19 +16,19 @@ namespace {
 // How often the calling thread hands the workers' progress on: often enough for a smooth bar.
 constexpr std::chrono::milliseconds kProgressPeriod{20};
 
-// What the workers share: each one's total and amount done, how many have finished, and the
-// first failure, which stops the others at their next report.
-class Crew {
+// What the shares' extractions share: each one's total and amount done, and the first
+// failure, which stops the others at their next report.
+class Shares {
  public:
-  explicit Crew(size_t workers) : totals_(workers), done_(workers), totalKnown_(workers) {}
+  explicit Shares(size_t shares) : totals_(shares), done_(shares), totalKnown_(shares) {}
 
-  HRESULT Report(size_t worker, bool total, UINT64 value) {
+  HRESULT Report(size_t share, bool total, UINT64 value) {
     if (stopped_) return E_ABORT;
     if (total) {
-      totals_[worker] = value;
-      totalKnown_[worker] = true;
+      totals_[share] = value;
+      totalKnown_[share] = true;
     } else {
-      done_[worker] = value;
+      done_[share] = value;
     }
     return S_OK;
   }
@@ -49,20 +48,6 @@ class Crew {
     if (error_) std::rethrow_exception(error_);
     if (failure_ != S_OK) RaiseResult(failure_);
   }
-  void Finish(HRESULT result) {
-    if (result != S_OK) Fail(result);
-    {
-      std::lock_guard lock(mutex_);
-      ++finished_;
-    }
-    wake_.notify_one();
-  }
-  // Waits until all of `started` workers have finished, for `period` at most.
-  bool WaitFinished(size_t started, std::chrono::milliseconds period) {
-    std::unique_lock lock(mutex_);
-    return wake_.wait_for(lock, period, [&] { return finished_ == started; });
-  }
-
   bool Stopped() const { return stopped_; }
   bool TotalsKnown() const {
     return std::all_of(totalKnown_.begin(), totalKnown_.end(),
@@ -83,43 +68,41 @@ class Crew {
   std::vector<std::atomic<bool>> totalKnown_;
   std::atomic<bool> stopped_{false};
   std::mutex mutex_;
-  std::condition_variable wake_;
-  size_t finished_ = 0;
   HRESULT failure_ = S_OK;
   std::exception_ptr error_;
 };
 
 // Hands the workers' sums on from this thread, with the rules of a single extraction: the
 // total once, before any amount, then amounts that never go down and end at the total.
-void FollowProgress(Crew& crew, size_t started, const ProgressReport& caller) {
-  // An error of the caller's callback stops the workers like any failure: leaving here with
-  // them still running would end the process.
-  const auto report = [&crew, &caller](bool total, UINT64 value) {
+void FollowProgress(Shares& state, WorkerCrew& workers, const ProgressReport& caller) {
+  // An error of the caller's callback stops the workers like any failure, and is raised once
+  // they have ended.
+  const auto report = [&state, &caller](bool total, UINT64 value) {
     try {
       return caller(total, value);
     } catch (...) {
-      crew.FailWithCurrentError();
+      state.FailWithCurrentError();
       return E_ABORT;
     }
   };
   bool totalReported = false, doneReported = false;
   UINT64 last = 0;
   for (bool finished = false; !finished;) {
-    finished = crew.WaitFinished(started, kProgressPeriod);
-    if (crew.Stopped()) continue;
+    finished = workers.WaitForAll(kProgressPeriod);
+    if (state.Stopped()) continue;
     if (!totalReported) {
-      if (!crew.TotalsKnown() && !finished) continue;
+      if (!state.TotalsKnown() && !finished) continue;
       totalReported = true;
-      if (const HRESULT result = report(true, crew.Total()); result != S_OK) {
-        crew.Fail(result);
+      if (const HRESULT result = report(true, state.Total()); result != S_OK) {
+        state.Fail(result);
         continue;
       }
     }
-    const UINT64 done = crew.Done();
+    const UINT64 done = state.Done();
     if (done == last && (doneReported || !finished)) continue;
     last = done;
     doneReported = true;
-    if (const HRESULT result = report(false, done); result != S_OK) crew.Fail(result);
+    if (const HRESULT result = report(false, done); result != S_OK) state.Fail(result);
   }
 }
 
@@ -128,31 +111,24 @@ void FollowProgress(Crew& crew, size_t started, const ProgressReport& caller) {
 void ExtractInParallel(const std::vector<IInArchive*>& handlers,
                        const std::vector<std::vector<uint32_t>>& shares, const ShareExtraction& extract,
                        const ProgressReport& report) {
-  Crew crew(shares.size());
-  std::vector<std::thread> threads;
-  try {
-    for (size_t w = 0; w < shares.size(); ++w) {
-      IInArchive* handler = handlers[w];
-      const std::vector<uint32_t>* share = &shares[w];
-      threads.emplace_back([&crew, &extract, handler, share, w] {
-        HRESULT result = E_FAIL;
-        try {
-          result = extract(*handler, *share,
-                           [&crew, w](bool total, UINT64 value) { return crew.Report(w, total, value); });
-        } catch (...) {
-          crew.FailWithCurrentError();
-        }
-        crew.Finish(result);
-      });
+  Shares state(shares.size());
+  // Share w goes with handlers[w], on whichever worker takes it: fewer threads than shares
+  // (one that could not start) only take longer.
+  WorkerCrew workers(shares.size(), static_cast<unsigned>(shares.size()), [&](size_t w, unsigned) {
+    if (state.Stopped()) return;
+    HRESULT result = E_FAIL;
+    try {
+      result = extract(*handlers[w], shares[w],
+                       [&state, w](bool total, UINT64 value) { return state.Report(w, total, value); });
+    } catch (...) {
+      state.FailWithCurrentError();
+      return;
     }
-  } catch (const std::system_error&) {
-    crew.Fail(HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY));  // no thread to be had: stop the others
-  } catch (...) {
-    crew.FailWithCurrentError();  // the threads started must still be joined
-  }
-  FollowProgress(crew, threads.size(), report);
-  for (auto& thread : threads) thread.join();
-  crew.RaiseFailure();
+    if (result != S_OK) state.Fail(result);
+  });
+  FollowProgress(state, workers, report);
+  workers.End();
+  state.RaiseFailure();
 }
 
 }  // namespace orv::sevenzip

@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include "core/Error.h"
+#include "core/Paths.h"
+#include "system/Attributes.h"
 #include "system/Ownership.h"
 #include "system/Win32Error.h"
 
@@ -26,25 +28,20 @@ Handle OpenItself(const std::wstring& path, DWORD access) {
                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
-std::wstring WithoutTrailingBackslash(std::wstring path) {
-  while (path.size() > 1 && path.back() == L'\\' && path[path.size() - 2] != L':') path.pop_back();
-  return path;
-}
-
 }  // namespace
 
 WorkingFolderFound FindWorkingFolder(const std::wstring& path) {
   WorkingFolderFound found;
-  const DWORD attributes = GetFileAttributesW(path.c_str());  // a link reports itself
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
+  const std::optional<DWORD> attributes = AttributesOf(path);  // a link reports itself
+  if (!attributes) {
     // Only a folder that is surely not there is made anew.
     const DWORD error = GetLastError();
     found.exists = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
     return found;
   }
   found.exists = true;
-  found.folder = attributes & FILE_ATTRIBUTE_DIRECTORY;
-  found.reparsePoint = attributes & FILE_ATTRIBUTE_REPARSE_POINT;
+  found.folder = *attributes & FILE_ATTRIBUTE_DIRECTORY;
+  found.reparsePoint = *attributes & FILE_ATTRIBUTE_REPARSE_POINT;
   if (const Handle itself = OpenItself(path, 0)) found.owner = OwnerOf(itself.Get());
   return found;
 }
@@ -79,9 +76,7 @@ HeldSavePlace::HeldSavePlace(const std::wstring& folder) {
     }
     // Held first, so the path names that same entry now. Wine tells a Unix link by its path
     // alone: the handle's attributes are its target's.
-    const DWORD byPath = GetFileAttributesW(level.c_str());
-    if ((info.dwFileAttributes | (byPath == INVALID_FILE_ATTRIBUTES ? 0 : byPath)) &
-        FILE_ATTRIBUTE_REPARSE_POINT) {
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || IsLink(level)) {
       place.linkOnTheWay = level;
       break;
     }

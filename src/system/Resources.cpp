@@ -5,8 +5,26 @@
 #include "core/Error.h"
 #include "core/Text.h"
 #include "system/Encoding.h"
+#include "system/Handle.h"
+#include "system/Win32Error.h"
 
 namespace orv {
+namespace {
+
+// Straight into the file, unflushed: the tools' files live in the working folder, which goes
+// at the close, and a start after a crash unpacks them anew.
+void WriteWholeFile(const std::wstring& path, std::string_view data) {
+  const Handle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) RaiseCreateError(path, GetLastError());
+  DWORD written = 0;
+  if (!data.empty() &&
+      (!WriteFile(file.Get(), data.data(), static_cast<DWORD>(data.size()), &written, nullptr) ||
+       written != data.size()))
+    throw EWriteError(L"Stream write error");
+}
+
+}  // namespace
 
 std::string_view ResourceData(const std::wstring& name) {
   const HMODULE module = GetModuleHandleW(nullptr);
@@ -20,7 +38,7 @@ std::string_view ResourceData(const std::wstring& name) {
 
 void ExtractResource(const std::wstring& name, const std::wstring& folder, const std::wstring& fileName) {
   const std::string_view data = ResourceData(name);
-  WriteWholeFile(folder + (fileName.empty() ? name : fileName), data.data(), data.size());
+  WriteWholeFile(folder + (fileName.empty() ? name : fileName), data);
 }
 
 std::wstring LoadTextResource(const std::wstring& name) {

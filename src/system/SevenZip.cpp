@@ -1,11 +1,8 @@
 #include "system/SevenZip.h"
 
-#include <algorithm>
-#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "core/ArchivePath.h"
@@ -15,9 +12,11 @@
 #include "system/ComPtr.h"
 #include "system/Environment.h"
 #include "system/FaultHook.h"
+#include "system/Folders.h"
 #include "system/Handle.h"
 #include "system/ParallelExtraction.h"
 #include "system/SevenZipInterfaces.h"
+#include "system/SevenZipStreams.h"
 #include "system/Win32Error.h"
 
 namespace orv {
@@ -26,160 +25,6 @@ using namespace sevenzip;
 
 // How far into the file the handler looks for the archive's start (7-Zip's own default).
 constexpr UINT64 kMaxCheckStart = 1 << 22;
-
-// Reference counting for our objects handed to the library; made with one reference, the
-// creator's.
-template <typename Interface, const GUID&... Iids>
-class ComObject : public Interface {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (((iid == kIidUnknown) || ... || (iid == Iids))) {
-      *object = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- protected:
-  virtual ~ComObject() = default;
-
- private:
-  ULONG references_ = 1;
-};
-
-// 7-Zip declares the methods we implement for it as not throwing: an error that left one would
-// end the process. Each runs its body under Guard, which keeps the first error of all the
-// objects of one archive (any thread) and stops 7-Zip with E_ABORT; the archive raises the
-// kept error on the caller's thread once 7-Zip has returned.
-class KeptError {
- public:
-  template <typename Body>
-  HRESULT Guard(Body&& body) noexcept {
-    try {
-      return body();
-    } catch (...) {
-      Keep(std::current_exception());
-      return E_ABORT;
-    }
-  }
-  void Keep(std::exception_ptr error) noexcept {
-    const std::lock_guard lock(guard_);
-    if (!first_) first_ = std::move(error);
-  }
-  // The first error kept, raised and forgotten.
-  void RaiseIfAny() {
-    std::exception_ptr error;
-    {
-      const std::lock_guard lock(guard_);
-      error = std::exchange(first_, nullptr);
-    }
-    if (error) std::rethrow_exception(error);
-  }
-
- private:
-  std::mutex guard_;
-  std::exception_ptr first_;
-};
-using SharedKeptError = std::shared_ptr<KeptError>;
-
-HRESULT LastErrorResult() {
-  const DWORD code = GetLastError();
-  return code ? HRESULT_FROM_WIN32(code) : E_FAIL;
-}
-
-class FileInStream final : public ComObject<IInStream, kIidSequentialInStream, kIidInStream> {
- public:
-  FileInStream(Handle file, SharedKeptError kept) : file_(std::move(file)), kept_(std::move(kept)) {}
-  HRESULT STDMETHODCALLTYPE Read(void* data, UINT32 size, UINT32* processed) override {
-    return kept_->Guard([&] {
-      DWORD read = 0;
-      const BOOL ok = ReadFile(file_.Get(), data, size, &read, nullptr);
-      if (processed) *processed = read;
-      return ok ? S_OK : LastErrorResult();
-    });
-  }
-  HRESULT STDMETHODCALLTYPE Seek(INT64 offset, UINT32 origin, UINT64* position) override {
-    return kept_->Guard([&] {
-      LARGE_INTEGER distance, moved;
-      distance.QuadPart = offset;
-      if (!SetFilePointerEx(file_.Get(), distance, &moved, origin)) return LastErrorResult();
-      if (position) *position = moved.QuadPart;
-      return S_OK;
-    });
-  }
-
- private:
-  ~FileInStream() override = default;
-  Handle file_;
-  SharedKeptError kept_;
-};
-
-// The archive where it lies in memory (the program's own mapped image): nothing is copied
-// but what the handler asks to read.
-class BytesInStream final : public ComObject<IInStream, kIidSequentialInStream, kIidInStream> {
- public:
-  BytesInStream(std::string_view bytes, SharedKeptError kept) : bytes_(bytes), kept_(std::move(kept)) {}
-  HRESULT STDMETHODCALLTYPE Read(void* data, UINT32 size, UINT32* processed) override {
-    return kept_->Guard([&] { return ReadBytes(data, size, processed); });
-  }
-  HRESULT STDMETHODCALLTYPE Seek(INT64 offset, UINT32 origin, UINT64* position) override {
-    return kept_->Guard([&] { return SeekBytes(offset, origin, position); });
-  }
-
- private:
-  HRESULT ReadBytes(void* data, UINT32 size, UINT32* processed) {
-    const UINT64 left = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
-    const UINT32 count = static_cast<UINT32>(std::min<UINT64>(size, left));
-    if (count) std::memcpy(data, bytes_.data() + position_, count);
-    position_ += count;
-    if (processed) *processed = count;
-    return S_OK;
-  }
-  // As a file does: any position at or past the end is allowed, none before the start.
-  HRESULT SeekBytes(INT64 offset, UINT32 origin, UINT64* position) {
-    if (origin > FILE_END) return STG_E_INVALIDFUNCTION;
-    const INT64 base = origin == FILE_BEGIN     ? 0
-                       : origin == FILE_CURRENT ? static_cast<INT64>(position_)
-                                                : static_cast<INT64>(bytes_.size());
-    if (offset < -base) return HRESULT_FROM_WIN32(ERROR_NEGATIVE_SEEK);
-    position_ = static_cast<UINT64>(base + offset);
-    if (position) *position = position_;
-    return S_OK;
-  }
-
-  std::string_view bytes_;
-  UINT64 position_ = 0;
-  SharedKeptError kept_;
-};
-
-class FileOutStream final : public ComObject<ISequentialOutStream, kIidSequentialOutStream> {
- public:
-  FileOutStream(Handle file, SharedKeptError kept) : file_(std::move(file)), kept_(std::move(kept)) {}
-  // Straight to the file: the library hands over its own output buffer.
-  HRESULT STDMETHODCALLTYPE Write(const void* data, UINT32 size, UINT32* processed) override {
-    return kept_->Guard([&] {
-      if (processed) *processed = 0;
-      LowerFaultPoint(L"extract-write");
-      DWORD written = 0;
-      const BOOL ok = WriteFile(file_.Get(), data, size, &written, nullptr);
-      if (processed) *processed = written;
-      return ok ? S_OK : LastErrorResult();
-    });
-  }
-
- private:
-  ~FileOutStream() override = default;
-  Handle file_;
-  SharedKeptError kept_;
-};
 
 // Opening reports nothing: the progress callback follows the extraction only.
 class SilentOpenCallback final : public ComObject<IArchiveOpenCallback, kIidArchiveOpenCallback> {
@@ -236,9 +81,7 @@ Handle CreateItemFile(const std::wstring& folder, const std::wstring& item) {
   // extraction folder and the levels below it, never a missing folder above it (a TEMP that
   // names no folder fails the extraction rather than being made).
   if (!file && GetLastError() == ERROR_PATH_NOT_FOUND) {
-    CreateDirectoryW(folder.substr(0, folder.size() - 1).c_str(), nullptr);
-    for (size_t at = item.find(L'\\'); at != std::wstring::npos; at = item.find(L'\\', at + 1))
-      CreateDirectoryW((folder + item.substr(0, at)).c_str(), nullptr);
+    CreateFolders(FolderOf(path), nullptr, folder);
     file = create();
   }
   return file;
@@ -272,7 +115,7 @@ class ExtractCallback final
     if (item.isFolder) return S_OK;
     Handle file = CreateItemFile(folder_, WindowsItemPath(item.path));
     if (!file) return LastErrorResult();
-    *stream = new FileOutStream(std::move(file), kept_);
+    *stream = NewFileOutStream(std::move(file), kept_).Detach();
     return S_OK;
   }
 
@@ -334,7 +177,7 @@ ComPtr<IInStream> OpenFileStream(const std::wstring& path, const SharedKeptError
   Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) RaiseOpenError(path, GetLastError());
-  return ComPtr<IInStream>(new FileInStream(std::move(file), kept));
+  return NewFileInStream(std::move(file), kept);
 }
 
 class InArchive final : public I7zInArchive {
@@ -346,7 +189,7 @@ class InArchive final : public I7zInArchive {
     Open([path, kept = kept_] { return OpenFileStream(path, kept); });
   }
   void OpenBytes(std::string_view bytes) override {
-    Open([bytes, kept = kept_] { return ComPtr<IInStream>(new BytesInStream(bytes, kept)); });
+    Open([bytes, kept = kept_] { return NewBytesInStream(bytes, kept); });
   }
 
   void SetProgressCallback(void* sender, T7zProgressCallback callback) override {

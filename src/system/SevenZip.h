@@ -36,9 +36,9 @@ class I7zInArchive {
   // The callback gets `sender` back as given; none means no reports.
   virtual void SetProgressCallback(void* sender, T7zProgressCallback callback) = 0;
 
-  // Spreads the extraction over up to `count` workers (1 when never set), each with an
-  // in-archive object of its own over the same archive and a share of the items with about
-  // as many unpacked bytes as the others.
+  // Spreads the extraction over up to `count` shares of the items (1 when never set), each
+  // with about as many unpacked bytes as the others and an in-archive object of its own over
+  // the same archive, on a thread each (fewer, when a thread cannot start).
   virtual void SetWorkers(unsigned count) = 0;
 
   // Extracts every item into `folder` ("\" added when missing): files at their archive paths

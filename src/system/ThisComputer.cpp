@@ -9,6 +9,7 @@
 #include "core/LicenceBatch.h"
 #include "core/LicencePlaces.h"
 #include "core/Paths.h"
+#include "system/Attributes.h"
 #include "system/Encoding.h"
 #include "system/Environment.h"
 #include "system/FolderEntries.h"
@@ -58,7 +59,7 @@ std::vector<std::wstring> SubfolderNames(const std::wstring& folder) {
 }
 
 std::optional<std::wstring> TextOf(const std::wstring& path) {
-  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  if (!Exists(path)) return std::nullopt;
   try {
     return LoadTextFile(path);
   } catch (const Exception&) {

@@ -4,6 +4,7 @@
 
 #include "core/Error.h"
 #include "system/Encoding.h"
+#include "system/LocalMemory.h"
 
 namespace orv {
 
@@ -25,12 +26,11 @@ constexpr wchar_t kNoErrorCode[] = L"код ошибки не получен";
 
 std::wstring SystemErrorMessage(DWORD code) {
   if (code == ERROR_SUCCESS) return kNoErrorCode;
-  wchar_t* buffer = nullptr;
+  LocalMemory<wchar_t*> buffer;
   const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                           FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                                      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text(buffer ? buffer : L"", length);
-  LocalFree(buffer);
+                                      nullptr, code, 0, reinterpret_cast<wchar_t*>(buffer.Put()), 0, nullptr);
+  std::wstring text(buffer ? buffer.Get() : L"", buffer ? length : 0);
   while (!text.empty() && (text.back() <= L' ' || text.back() == L'.')) text.pop_back();
   return text;
 }

@@ -29,9 +29,10 @@ inline void CheckResult(HRESULT result) {
   if (FAILED(result)) RaiseResult(result);
 }
 
-// "Cannot create file "<path>". <system text>" for the last error.
+// EFCreateError "Cannot create file "<path>". <system text>" for the error `code`, taken by the
+// caller before anything could change the last error.
 [[noreturn]] void RaiseCreateError(const std::wstring& path, DWORD code);
-// "Cannot open file "<path>". <system text>" for the last error.
+// EFOpenError "Cannot open file "<path>". <system text>" for the error `code`.
 [[noreturn]] void RaiseOpenError(const std::wstring& path, DWORD code);
 
 }  // namespace orv

@@ -10,6 +10,10 @@ namespace orv {
 // "<path>.orvandel-<pid>.tmp", in the file's own folder.
 std::wstring BesideName(const std::wstring& path);
 
+// Every file we write that outlives the run goes this way: the reports, the /csv table, ring's
+// configuration and its users list. Only the tools' own files, unpacked into the working
+// folder that goes at the close, are written straight (ExtractResource, the extraction).
+//
 // Creates or replaces the file at `path` with `bytes`, so that after a failure, a kill or a
 // power cut it holds either its old content or the new one whole: written beside it
 // (BesideName, created new, so that a file or link planted under that name is never opened),
