@@ -177,12 +177,6 @@ void ReplaceWhole(const std::wstring& path, const std::string& bytes) {
 
 std::wstring StoredTemplate() { return DecodeTextFile(ResourceData(L"CFG")); }
 
-// What the close must tell the user, from this start on: a box, or a line on standard error.
-std::vector<std::wstring>& Notices() {
-  static std::vector<std::wstring> notices;
-  return notices;
-}
-
 // A name beside the file that ring never reads: "<name>.orvandel-rejected-<date>-<time>".
 std::wstring RejectedName(const ConfigFiles& files) {
   SYSTEMTIME now;
@@ -197,12 +191,13 @@ std::wstring RejectedName(const ConfigFiles& files) {
 }
 
 // Renamed, never deleted: what someone else put there is kept for whoever looks into it.
-void SetAside(const ConfigFiles& files, const std::wstring& path, const SeenFile& seen, bool isConfig) {
+void SetAside(const ConfigFiles& files, const std::wstring& path, const SeenFile& seen, bool isConfig,
+              RingConfigShare& share) {
   const std::wstring aside = RejectedName(files);
   if (!MoveFileExW(path.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH))
     RaiseCreateError(aside, GetLastError());
   const std::wstring owner = NameOfOwner(seen.owner);
-  Notices().push_back(
+  share.notices.push_back(
       isConfig ? L"Файл настройки ring " + path + L" заменил, пока работала программа, пользователь " +
                      owner + L". Он не оставлен на месте: он переименован в " + aside +
                      L", а на место возвращён файл, бывший до запуска программы."
@@ -393,18 +388,6 @@ MachineFiles ReadMachine(const ConfigFiles& files, const std::wstring& stored, c
   }
 }
 
-// How many folders this process made for the file; 0 once it has handed them to the users list.
-int& MadeHere() {
-  static int made = 0;
-  return made;
-}
-
-// Whether this process's start was refused: it changed nothing, and its close must not either.
-bool& Refused() {
-  static bool refused = false;
-  return refused;
-}
-
 std::wstring ParentOf(const std::wstring& path) {
   const size_t at = path.find_last_of(L'\\');
   return at == std::wstring::npos ? std::wstring() : path.substr(0, at);
@@ -412,7 +395,7 @@ std::wstring ParentOf(const std::wstring& path) {
 
 // 1C\1CE with whatever parents are missing; how many levels, counted up from 1CE, it made.
 // 1C and 1CE made here are ours: nobody else creates anything in them.
-void MakeFolders(const ConfigFiles& files) {
+int MakeFolders(const ConfigFiles& files) {
   std::vector<std::wstring> missing;
   for (std::wstring level = files.folder; !level.empty() && level.back() != L':' && !Exists(level);
        level = ParentOf(level))
@@ -422,7 +405,7 @@ void MakeFolders(const ConfigFiles& files) {
     const bool oneC = *level == files.parent || *level == files.folder;
     CreateDirectoryW(level->c_str(), oneC ? ours.Attributes() : nullptr);
   }
-  MadeHere() = std::max(MadeHere(), static_cast<int>(missing.size()));
+  return static_cast<int>(missing.size());
 }
 
 void MoveOrRaise(const std::wstring& from, const std::wstring& to) {
@@ -458,11 +441,11 @@ MachineFiles ReadUnder(const MachineLock& lock, const ConfigFiles& files, const 
 
 // Raises the start's refusal, if any.
 ConfigDecision StartDecision(const MachineLock& lock, const ConfigFiles& files, const std::wstring& stored,
-                             const std::wstring& self, MachineFiles& m) {
-  m = ReadUnder(lock, files, stored, self);
+                             RingConfigShare& share, MachineFiles& m) {
+  m = ReadUnder(lock, files, stored, share.tempFolder);
   const ConfigDecision decision = Decide(ConfigEvent::Start, m.states);
-  Refused() = decision.refusal != Refusal::None;
-  if (Refused()) RaiseRefusal(decision.refusal, files, m);
+  share.refused = decision.refusal != Refusal::None;
+  if (share.refused) RaiseRefusal(decision.refusal, files, m);
   return decision;
 }
 
@@ -472,66 +455,67 @@ bool NamesThis(const ConfigFiles& files, const std::wstring& stored, const std::
   return config.kind == ConfigFile::Unknown || (config.names && *config.names == self);
 }
 
-void CloseUnfinished(const ConfigFiles& files, const std::wstring& self, const std::wstring& why) {
-  Notices().push_back(L"Файл настройки ring " + files.config + L" не удалось вернуть в прежнее состояние (" +
-                      why + L"). Он указывает на инструменты в " + DeployWorkingFolder(self) +
-                      L", и они оставлены на месте. Восстановление завершит следующий запуск и закрытие "
-                      L"программы.");
+void CloseUnfinished(const ConfigFiles& files, RingConfigShare& share, const std::wstring& why) {
+  share.notices.push_back(L"Файл настройки ring " + files.config +
+                          L" не удалось вернуть в прежнее состояние (" + why +
+                          L"). Он указывает на инструменты в " + DeployWorkingFolder(share.tempFolder) +
+                          L", и они оставлены на месте. Восстановление завершит следующий запуск и "
+                          L"закрытие программы.");
 }
 
 }  // namespace
 
-void CheckRingConfig(const std::wstring& allUsersFolder, const std::wstring& tempFolder) {
+void CheckRingConfig(const std::wstring& allUsersFolder, RingConfigShare& share) {
   const ConfigFiles files(allUsersFolder);
   const MachineLock lock(kStartLockWait);
   MachineFiles m;
-  StartDecision(lock, files, StoredTemplate(), tempFolder, m);
+  StartDecision(lock, files, StoredTemplate(), share, m);
 }
 
-void InstallRingConfig(const std::wstring& allUsersFolder, const std::wstring& tempFolder) {
+void InstallRingConfig(const std::wstring& allUsersFolder, RingConfigShare& share) {
   const ConfigFiles files(allUsersFolder);
   const std::wstring stored = StoredTemplate();
   const MachineLock lock(kStartLockWait);
   MachineFiles m;
-  const ConfigDecision decision = StartDecision(lock, files, stored, tempFolder, m);
-  MakeFolders(files);
-  if (decision.backup == BackupStep::SetAside) SetAside(files, files.backup, m.backup, false);
+  const ConfigDecision decision = StartDecision(lock, files, stored, share, m);
+  share.madeHere = std::max(share.madeHere, MakeFolders(files));
+  if (decision.backup == BackupStep::SetAside) SetAside(files, files.backup, m.backup, false, share);
   if (decision.backup == BackupStep::Delete) DeleteFileW(files.backup.c_str());
   if (decision.config == ConfigStep::MoveToBackup) MoveOrRaise(files.config, files.backup);
   Users users = m.users;
-  users.made = std::max(users.made, MadeHere());
+  users.made = std::max(users.made, share.madeHere);
   // The backup as this start leaves it is the user's: the close compares with it.
   if (const auto now = BackupIdentity(Classify(files.backup, stored))) users.backup = now;
   // The file found names a live instance that an earlier version listed: its own file is kept
   // with it, as that instance wrote it.
   for (Listed& entry : users.entries)
     if (entry.ring.empty() && m.config.names == entry.temp) entry.ring = TabJoined(m.config.text);
-  const Listed self{tempFolder, TabJoined(CompleteRingConfig(stored, tempFolder))};
+  const Listed self{share.tempFolder, TabJoined(CompleteRingConfig(stored, share.tempFolder))};
   users.entries.push_back(self);
   WriteUsers(files, users);  // listed first: a kill after this leaves a claim-less entry, dropped later
-  MadeHere() = 0;
+  share.madeHere = 0;
   WriteConfigFor(files, stored, self);
 }
 
-bool RestoreRingConfig(const std::wstring& allUsersFolder, const std::wstring& tempFolder) {
-  if (Refused()) return false;
+bool RestoreRingConfig(const std::wstring& allUsersFolder, RingConfigShare& share) {
+  if (share.refused) return false;
   const ConfigFiles files(allUsersFolder);
   std::wstring stored;
   try {
     stored = StoredTemplate();
   } catch (const Exception& error) {
     // Without the template nothing here can be told apart: leave it as it is.
-    CloseUnfinished(files, tempFolder, error.Message());
+    CloseUnfinished(files, share, error.Message());
     return true;
   }
   const MachineLock lock(kCloseLockWait);
-  const MachineFiles m = ReadUnder(lock, files, stored, tempFolder);
+  const MachineFiles m = ReadUnder(lock, files, stored, share.tempFolder);
   const ConfigDecision decision = Decide(ConfigEvent::Close, m.states);
-  const int made = std::max(m.users.made, MadeHere());
+  const int made = std::max(m.users.made, share.madeHere);
   std::wstring failure;
   try {
-    if (decision.setConfigAside) SetAside(files, files.config, m.config, true);
-    if (decision.backup == BackupStep::SetAside) SetAside(files, files.backup, m.backup, false);
+    if (decision.setConfigAside) SetAside(files, files.config, m.config, true, share);
+    if (decision.backup == BackupStep::SetAside) SetAside(files, files.backup, m.backup, false, share);
     if (decision.list == ListStep::RemoveThis && m.states.list != UsersList::NotBelieved)
       WriteUsers(files, m.users);
     if (decision.config == ConfigStep::WriteForOther && !m.sameUser.empty())
@@ -548,8 +532,8 @@ bool RestoreRingConfig(const std::wstring& allUsersFolder, const std::wstring& t
   } catch (const Exception& error) {
     failure = error.Message();  // the next start or close of a running instance tries again
   }
-  if (!NamesThis(files, stored, tempFolder)) return false;
-  CloseUnfinished(files, tempFolder,
+  if (!NamesThis(files, stored, share.tempFolder)) return false;
+  CloseUnfinished(files, share,
                   !failure.empty() ? failure
                   : m.states.lockTimedOut
                       ? L"другая копия программы дольше двух минут не давала к нему доступа"
@@ -558,7 +542,5 @@ bool RestoreRingConfig(const std::wstring& allUsersFolder, const std::wstring& t
                                                          : L"его заняла другая программа");
   return true;
 }
-
-std::vector<std::wstring> TakeRingConfigNotices() { return std::exchange(Notices(), {}); }
 
 }  // namespace orv
