@@ -16,24 +16,13 @@
 #include "system/Deploy.h"
 #include "system/DllSearch.h"
 #include "system/HandOver.h"
-#include "system/Handle.h"
 #include "system/LicencePaths.h"
 #include "system/Registration.h"
-#include "system/RunCommand.h"
 #include "system/RunningInstance.h"
 #include "uMain.h"
 
 namespace orv {
 namespace {
-
-// The handle stays open until the process ends, so the name lives exactly as long as the
-// first instance. The first instance owns it and never lets go: a second start that waits
-// on it learns of that instance's end.
-bool IsAlreadyRunning() {
-  if (const Handle running(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, L"Proj")); running) return true;
-  // Two starts at the same instant both fail the open: the later creation finds the mutex made.
-  return CreateMutexW(nullptr, TRUE, L"Proj") && GetLastError() == ERROR_ALREADY_EXISTS;
-}
 
 // Files and folders given at start, made full against the current directory of this start:
 // a running instance may have another one.
