@@ -86,11 +86,12 @@ double ProcessorSeconds() {
 // time over wall time), which shows the workers' overlap even on a machine shared with others.
 double TimeDeploy(unsigned workers, double* busy) {
   const BaseLocations at = TakeBaseLocations();
+  Deployment deployment;
   const double start = Now(), startProcessor = ProcessorSeconds();
-  DeployTools(at, IgnoreProgress, workers);
+  DeployTools(deployment, at, IgnoreProgress, workers);
   const double seconds = Now() - start;
   *busy = (ProcessorSeconds() - startProcessor) / seconds;
-  RemoveTools(at);
+  RemoveTools(deployment);
   return seconds;
 }
 

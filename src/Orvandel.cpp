@@ -2,13 +2,12 @@
 // place, then the main window until it is closed.
 #include <windows.h>
 
-#include <memory>
 #include <optional>
 #include <vector>
 
 #include "FaultPoints.h"
 #include "ReportMode.h"
-#include "ToolsCleanUp.h"
+#include "StartUp.h"
 #include "core/CommandLine.h"
 #include "core/HandOver.h"
 #include "gui/Application.h"
@@ -17,25 +16,13 @@
 #include "system/Deploy.h"
 #include "system/DllSearch.h"
 #include "system/HandOver.h"
-#include "system/Handle.h"
 #include "system/LicencePaths.h"
 #include "system/Registration.h"
-#include "system/RunCommand.h"
 #include "system/RunningInstance.h"
 #include "uMain.h"
-#include "uSplashScreen.h"
 
 namespace orv {
 namespace {
-
-// The handle stays open until the process ends, so the name lives exactly as long as the
-// first instance. The first instance owns it and never lets go: a second start that waits
-// on it learns of that instance's end.
-bool IsAlreadyRunning() {
-  if (const Handle running(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, L"Proj")); running) return true;
-  // Two starts at the same instant both fail the open: the later creation finds the mutex made.
-  return CreateMutexW(nullptr, TRUE, L"Proj") && GetLastError() == ERROR_ALREADY_EXISTS;
-}
 
 // Files and folders given at start, made full against the current directory of this start:
 // a running instance may have another one.
@@ -63,15 +50,37 @@ int HandOverToRunning(const std::vector<std::wstring>& paths) {
   return 1;
 }
 
+// The splash while the tools are put in place, then the main window until it is closed. The
+// deployment is the window's: the main window removes it at its close or at the end of the
+// session, the last chance of an error nobody handled before that.
+int RunWindow(const StartRequest& request, const InstanceAnnouncer& announce) {
+  Deployment deployment;
+  const LastChanceRemoval lastChance(deployment);
+  StartUpSplash splash;  // outside the try: it stays on screen, disabled, under the error box
+  try {
+    splash.Deploy(deployment, SplashNeed::Always);
+    fMain = &App().CreateForm<TfMain>(deployment);
+    FaultPoint(L"handler");
+    fMain->QueueLicences(request.paths);  // decoded once the loop runs
+    splash.Close();
+  } catch (...) {
+    announce.NoWindow();
+    RemoveTools(deployment);  // the machine as it was before the box
+    for (const std::wstring& notice : CloseNotices(deployment))
+      MessageBoxW(nullptr, notice.c_str(), App().Title().c_str(), MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+    ShowStartupError(std::current_exception());
+    return 1;
+  }
+  announce.WindowReady();
+  App().Run();
+  return 0;
+}
+
 int Start() {
   FaultPoint(L"entry");
   // From the first line: whatever nobody handles, on any thread, ends through the last chance,
-  // which removes the tools once they are in place.
+  // which removes the tools once they are in place (LastChanceRemoval).
   InstallProcessorFaultHandling();
-  SetLastChanceCleanUp([] {
-    EndCommands();
-    RemoveToolsOnce();
-  });
   HardenDllSearch();
   // A drive without a disk (an empty card reader) is an error of the call, not the system's box.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
@@ -94,36 +103,7 @@ int Start() {
     announce.NoWindow();
     return ReportWithoutWindow(request, false);
   }
-
-  // Outside the try: the splash stays on screen, disabled, under the error box.
-  std::unique_ptr<TfSplashScreen> splash;
-  try {
-    App().Initialize();
-    splash = std::make_unique<TfSplashScreen>();
-    fSplashScreen = splash.get();
-    splash->Show();
-    splash->Paint();
-    FaultPoint(L"start-up");
-    const BaseLocations deployedAt = TakeBaseLocations();
-    DeployTools(deployedAt, ExtractProgress);
-    ArmToolsRemoval(deployedAt);
-    fMain = &App().CreateForm<TfMain>(deployedAt);
-    FaultPoint(L"handler");
-    fMain->QueueLicences(request.paths);  // decoded once the loop runs
-    splash->Close();
-    splash.reset();
-    fSplashScreen = nullptr;
-  } catch (...) {
-    announce.NoWindow();
-    RemoveToolsOnce();  // the machine as it was before the box
-    for (const std::wstring& notice : CloseNotices())
-      MessageBoxW(nullptr, notice.c_str(), App().Title().c_str(), MB_OK | MB_ICONWARNING | MB_TASKMODAL);
-    ShowStartupError(std::current_exception());
-    return 1;
-  }
-  announce.WindowReady();
-  App().Run();
-  return 0;
+  return RunWindow(request, announce);
 }
 
 }  // namespace

@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
 #include "FaultPoints.h"
-#include "ToolsCleanUp.h"
+#include "StartUp.h"
 #include "actions/LicenceRun.h"
 #include "core/Error.h"
 #include "core/Paths.h"
@@ -26,7 +27,6 @@
 #include "system/RunCommand.h"
 #include "system/ThisComputer.h"
 #include "system/WriteBeside.h"
-#include "uSplashScreen.h"
 
 namespace orv {
 namespace {
@@ -34,29 +34,6 @@ namespace {
 constexpr int kAllDecoded = 0, kSomeFailed = 1, kNothingDone = 2;
 
 std::wstring Described(const std::exception_ptr& error) { return WithClosingDot(ErrorMessage(error)); }
-
-// The splash while the tools are put in place, gone before the licences are decoded. A run
-// for a script needs no window: where none can be made (no desktop to be had yet, as at the
-// first start in a new Wine prefix, where CreateWindowExW failed without an error code) the
-// tools are put in place without it.
-void Deploy(const BaseLocations& at) {
-  App().Initialize();
-  struct Forget {
-    ~Forget() { fSplashScreen = nullptr; }
-  } forget;
-  std::unique_ptr<TfSplashScreen> splash;
-  try {
-    splash = std::make_unique<TfSplashScreen>();
-    fSplashScreen = splash.get();
-    splash->Show();
-    splash->Paint();
-  } catch (const EOSError&) {
-    fSplashScreen = nullptr;
-    splash.reset();
-  }
-  DeployTools(at, ExtractProgress);
-  if (splash) splash->Close();
-}
 
 // The decode path's host without a window: the reports only go to their files, and what
 // fails goes to the console.
@@ -124,18 +101,43 @@ int Decode(const std::vector<LicenceItem>& items, const std::vector<UnreadableFo
 }
 
 // What the clean-up could not settle, or set aside, is said on standard error.
-void TellCloseNotices() {
-  for (const std::wstring& notice : CloseNotices()) ParentConsole().ErrorLine(notice);
+void TellCloseNotices(Deployment& deployment) {
+  for (const std::wstring& notice : CloseNotices(deployment)) ParentConsole().ErrorLine(notice);
 }
 
-// Ctrl+C, a closed console, a log-off or a shut-down end the process on the handler's thread:
-// the tool that runs goes first, then the machine is restored, once, whoever gets there first.
+// The console's handler is called with no context of ours: it reaches the run's deployment
+// here, as the session's window does, while the run holds it (ReachFromHandlers). The lock
+// keeps the run from letting it go while a handler uses it.
+std::mutex reachGuard;
+Deployment* reachable = nullptr;
+
+void Reach(Deployment* deployment) {
+  const std::lock_guard lock(reachGuard);
+  reachable = deployment;
+}
+
+struct ReachFromHandlers {
+  explicit ReachFromHandlers(Deployment& deployment) { Reach(&deployment); }
+  ~ReachFromHandlers() { Reach(nullptr); }
+  ReachFromHandlers(const ReachFromHandlers&) = delete;
+  ReachFromHandlers& operator=(const ReachFromHandlers&) = delete;
+};
+
+// The tool that runs goes first, then the machine is restored, once, whoever gets there first;
+// with `tell`, what the clean-up could not settle is said. Whether the tools were in place.
+bool EndTools(bool tell) {
+  const std::lock_guard lock(reachGuard);
+  if (!reachable || !reachable->InPlace()) return false;
+  EndCommands();
+  RemoveTools(*reachable);
+  if (tell) TellCloseNotices(*reachable);
+  return true;
+}
+
+// Ctrl+C, a closed console, a log-off or a shut-down end the process on the handler's thread.
 // During deployment the system ends the process, as a kill would (the next start recovers).
 BOOL WINAPI OnConsoleEnd(DWORD) {
-  if (!ToolsRemovalArmed()) return FALSE;
-  EndCommands();
-  RemoveToolsOnce();
-  TellCloseNotices();
+  if (!EndTools(true)) return FALSE;
   ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
@@ -180,10 +182,7 @@ class SessionWatch {
       case WM_QUERYENDSESSION:
         return TRUE;
       case WM_ENDSESSION:
-        if (wParam) {
-          EndCommands();
-          RemoveToolsOnce();
-        }
+        if (wParam) EndTools(false);
         return 0;
       case WM_CLOSE:
         DestroyWindow(hwnd);
@@ -249,23 +248,28 @@ int ReportWithoutWindow(const StartRequest& request, bool anotherInstanceRuns) {
     return kNothingDone;
   }
   const bool someMissing = items.size() < Licences(named);
-  const BaseLocations at = TakeBaseLocations();
   // What nobody handles (a fault in a module of others, which cannot be unwound; an error that
   // ends in std::terminate; either on any thread, or after this function): said, the machine
   // restored where deployment got that far, and exit code 2.
   ReportUnhandledFaultsWithoutBox(
       [console](const std::exception_ptr& error) { console.ErrorLine(Described(error)); }, kNothingDone);
+  Deployment deployment;
+  const LastChanceRemoval lastChance(deployment);
+  const ReachFromHandlers reach(deployment);
   SetConsoleCtrlHandler(OnConsoleEnd, TRUE);
   const SessionWatch session;
   try {
-    Deploy(at);
-    ArmToolsRemoval(at);
+    // The splash while the tools are put in place, gone before the licences are decoded.
+    StartUpSplash splash;
+    splash.Deploy(deployment, SplashNeed::WhereAWindowCanBeMade);
+    splash.Close();
   } catch (...) {
     // DeployTools has undone what it did.
     console.ErrorLine(Described(std::current_exception()));
-    TellCloseNotices();
+    TellCloseNotices(deployment);
     return kNothingDone;
   }
+  const BaseLocations& at = deployment.At();
   int code = kSomeFailed;
   try {
     FaultPoint(L"report");
@@ -277,8 +281,8 @@ int ReportWithoutWindow(const StartRequest& request, bool anotherInstanceRuns) {
   } catch (...) {
     console.ErrorLine(Described(std::current_exception()));
   }
-  RemoveToolsOnce();
-  TellCloseNotices();
+  RemoveTools(deployment);
+  TellCloseNotices(deployment);
   // Removed at the end of the session while workers still ran: what they left goes now.
   if (CommandsEnded()) DeleteTree(DeployWorkingFolder(at.tempFolder));
   return code;

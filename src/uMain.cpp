@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "BuildSettings.h"
-#include "ToolsCleanUp.h"
 #include "actions/DecodeLicense.h"
 #include "actions/LicenceRun.h"
 #include "actions/VersionReport.h"
@@ -69,7 +68,7 @@ const ControlRow kControls[] = {
 
 }  // namespace
 
-TfMain::TfMain(const BaseLocations& deployedAt)
+TfMain::TfMain(Deployment& deployment)
     : Form(kForm, kControls),
       Panel2(Get<Panel>(L"Panel2")),
       Button2(Get<Button>(L"Button2")),
@@ -90,8 +89,7 @@ TfMain::TfMain(const BaseLocations& deployedAt)
               [this] { PostMessageW(Handle(), kRunLicences, 0, 0); },
               [this](const std::vector<std::wstring>& paths) { RunQueuedLicences(paths); }),
       pane_(Memo1),
-      deployedAt_(deployedAt) {
-  ArmToolsRemoval(deployedAt);
+      deployment_(deployment) {
   OpenDialog1.filter = L"Файлы лицензий 1С|*.lic";
   onShow = [this] { FormShow(); };
   onCloseQuery = [this] { return actions.CloseAllowed(); };
@@ -125,13 +123,13 @@ void TfMain::OnEndSession(bool ending) {
 }
 
 // The window goes first: a close that waits for another instance holds no one up. Once, with
-// the last chance of an error nobody handled (ToolsCleanUp); what the clean-up could not settle,
-// or set aside, is said in boxes of their own.
+// the last chance of an error nobody handled (LastChanceRemoval); what the clean-up could not
+// settle, or set aside, is said in boxes of their own.
 void TfMain::RemoveToolsOnce(bool tell) {
   ShowWindow(Handle(), SW_HIDE);
-  orv::RemoveToolsOnce();
+  RemoveTools(deployment_);
   if (tell)
-    for (const std::wstring& notice : CloseNotices())
+    for (const std::wstring& notice : CloseNotices(deployment_))
       MessageBoxW(nullptr, notice.c_str(), App().Title().c_str(), MB_OK | MB_ICONWARNING | MB_TASKMODAL);
 }
 
@@ -173,7 +171,7 @@ void TfMain::LicenceFailed(const std::exception_ptr& error) {
 }
 
 ToolsAccess TfMain::Tools() const {
-  ToolsAccess tools{ToolsWorkingFolder(deployedAt_.tempFolder)};
+  ToolsAccess tools{ToolsWorkingFolder(deployment_.At().tempFolder)};
   tools.workers = MachineWorkers();  // the extraction's rule: one per core, 1 to 4
   return tools;
 }

@@ -28,8 +28,8 @@ class MemoPane : public ReportPane {
 // reports go into Memo1, the path label and the buttons follow the licences.
 class TfMain : public Form, public LicenceHost {
  public:
-  // `deployedAt`: the locations deployment used, for the clean-up at close.
-  explicit TfMain(const BaseLocations& deployedAt);
+  // `deployment`: the tools in place, the start's to own; this window removes them at its close.
+  explicit TfMain(Deployment& deployment);
 
   Panel& Panel2;
   Button& Button2;
@@ -91,7 +91,7 @@ class TfMain : public Form, public LicenceHost {
   void OnDropFiles(WPARAM wParam);
 
   MemoPane pane_;  // Memo1's text, as the actions write it
-  BaseLocations deployedAt_;
+  Deployment& deployment_;
   // The close clean-up, once: at the close or when the session ends, whichever comes first.
   void RemoveToolsOnce(bool tell);
 };

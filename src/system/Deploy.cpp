@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "core/Error.h"
 #include "core/Paths.h"
@@ -50,19 +51,6 @@ void UnpackTools(const BaseLocations& at, T7zProgressCallback progress, unsigned
 // its short form where that cannot write it.
 std::wstring ToolsTempFolder(const BaseLocations& at) { return AnsiFolder(at.tempFolder); }
 
-// What a deployment holds from start-up to the close: the temporary folder as the claim, the
-// users list and ring's file name it (taken at start-up and kept for the close, so that all
-// three name the same folder whatever happens meanwhile), and the working folder's claim.
-struct Deployment {
-  std::wstring claimedTemp;
-  std::optional<WorkingFolderClaim> claim;
-};
-
-Deployment& Current() {
-  static Deployment deployment;
-  return deployment;
-}
-
 // A working folder this start may not use (a link, another user's): raised before anything in
 // it is touched.
 void CheckWorkingFolder(const std::wstring& work) {
@@ -70,10 +58,11 @@ void CheckWorkingFolder(const std::wstring& work) {
     throw Exception(*refusal);
 }
 
-void PutToolsInPlace(const BaseLocations& at, T7zProgressCallback progress, unsigned workers) {
+void PutToolsInPlace(const BaseLocations& at, RingConfigShare& ring, T7zProgressCallback progress,
+                     unsigned workers) {
   const std::wstring work = DeployWorkingFolder(at.tempFolder);
   // A start that cannot have the ring configuration ends before it puts anything in place.
-  CheckRingConfig(at.allUsersFolder, Current().claimedTemp);
+  CheckRingConfig(at.allUsersFolder, ring);
   // Left by a run that never reached its close: no licence copy or tool file of it takes part.
   DeleteTree(work);
   // Ours alone; in TEMP as it is (a missing TEMP is not made, and the extraction says so). One
@@ -81,7 +70,13 @@ void PutToolsInPlace(const BaseLocations& at, T7zProgressCallback progress, unsi
   MakeOurFolder(work);
   ExtractResource(L"7ZIP", work + L"\\", kLibraryFileName);
   UnpackTools(at, progress, workers);
-  InstallRingConfig(at.allUsersFolder, Current().claimedTemp);
+  InstallRingConfig(at.allUsersFolder, ring);
+}
+
+// What the close does, and a failed start-up too: the machine left as the close would.
+void TakeAway(const BaseLocations& at, RingConfigShare& ring, std::optional<WorkingFolderClaim>& claim) {
+  if (!RestoreRingConfig(at.allUsersFolder, ring)) DeleteTree(DeployWorkingFolder(at.tempFolder));
+  claim.reset();
 }
 
 // Relative or unset, a location would follow the current directory, which the Open dialog
@@ -101,38 +96,52 @@ BaseLocations TakeBaseLocations() { return {FullFolder(L"TEMP"), FullFolder(L"AL
 
 unsigned MachineWorkers() { return ExtractionWorkers(std::thread::hardware_concurrency()); }
 
-void DeployTools(const BaseLocations& at, T7zProgressCallback progress, unsigned workers) {
+bool Deployment::InPlace() const {
+  const std::lock_guard lock(guard_);
+  return inPlace_;
+}
+
+void DeployTools(Deployment& deployment, const BaseLocations& at, T7zProgressCallback progress,
+                 unsigned workers) {
   if (AnsiPath(at.tempFolder).empty())
     throw Exception(L"Путь временной папки \"" + at.tempFolder +
                     L"\" нельзя записать в кодовой странице ANSI, и у него нет короткого имени: "
                     L"инструменты лицензий не смогут его прочитать. Укажите в переменной TEMP другую папку");
   const std::wstring work = DeployWorkingFolder(at.tempFolder);
-  Current().claimedTemp = ToolsTempFolder(at);
-  Current().claim = WorkingFolderClaim::Take(DeployWorkingFolder(Current().claimedTemp));
-  if (!Current().claim)
+  // Written without the lock: until the tools are in place, no other thread reads any of it.
+  deployment.at_ = at;
+  deployment.ring_ = RingConfigShare();
+  deployment.ring_.tempFolder = ToolsTempFolder(at);
+  deployment.claim_ = WorkingFolderClaim::Take(DeployWorkingFolder(deployment.ring_.tempFolder));
+  if (!deployment.claim_)
     throw EInUseError(
         L"Рабочий каталог " + work +
         L" занят программой, уже запущенной в другом сеансе. Закройте её и запустите программу снова");
   try {
     CheckWorkingFolder(work);  // refused: nothing is undone, since nothing was done
   } catch (...) {
-    Current().claim.reset();
+    deployment.claim_.reset();
     throw;
   }
   try {
-    PutToolsInPlace(at, progress, workers);
+    PutToolsInPlace(at, deployment.ring_, progress, workers);
   } catch (...) {
-    RemoveTools(at);  // a failed start-up leaves the machine as the close would
+    TakeAway(at, deployment.ring_, deployment.claim_);
     throw;
   }
+  const std::lock_guard lock(deployment.guard_);
+  deployment.inPlace_ = true;
 }
 
-void RemoveTools(const BaseLocations& at) {
-  const std::wstring temp = Current().claimedTemp.empty() ? ToolsTempFolder(at) : Current().claimedTemp;
-  if (!RestoreRingConfig(at.allUsersFolder, temp)) DeleteTree(DeployWorkingFolder(at.tempFolder));
-  Current().claim.reset();
+void RemoveTools(Deployment& deployment) {
+  const std::lock_guard lock(deployment.guard_);
+  if (!std::exchange(deployment.inPlace_, false)) return;
+  TakeAway(deployment.at_, deployment.ring_, deployment.claim_);
 }
 
-std::vector<std::wstring> CloseNotices() { return TakeRingConfigNotices(); }
+std::vector<std::wstring> CloseNotices(Deployment& deployment) {
+  const std::lock_guard lock(deployment.guard_);
+  return std::exchange(deployment.ring_.notices, {});
+}
 
 }  // namespace orv

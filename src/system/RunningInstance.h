@@ -9,7 +9,7 @@ namespace orv {
 // of the logon that it creates at its start and keeps open:
 //   ready      its main window takes hand-overs now (set once, before its message loop);
 //   no window  none will come: it is a /report run, or a start-up error box holds it.
-// The first instance owns the "Proj" mutex (IsAlreadyRunning), so its end shows too.
+// The first instance owns the instance mutex (IsAlreadyRunning), so its end shows too.
 class InstanceAnnouncer {
  public:
   InstanceAnnouncer();
@@ -19,6 +19,10 @@ class InstanceAnnouncer {
  private:
   Handle ready_, noWindow_;
 };
+
+// Whether an instance runs in this logon already; if not, this one is it from now on, until
+// the process ends.
+bool IsAlreadyRunning();
 
 enum class RunningInstance {
   Ready,     // its main window takes hand-overs

@@ -5,13 +5,12 @@
 #include <cstdint>
 
 #include "core/Error.h"
-#include "core/Paths.h"
 #include "system/Ownership.h"
 
 namespace orv {
 
-std::wstring ClaimName(const std::wstring& folder) {
-  std::wstring upper = folder;
+std::wstring ClaimName(const std::wstring& workingFolder) {
+  std::wstring upper = workingFolder;
   CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
   uint64_t hash = 14695981039346656037ull;  // FNV-1a
   for (const wchar_t c : upper) hash = (hash ^ static_cast<uint16_t>(c)) * 1099511628211ull;
@@ -38,23 +37,23 @@ constexpr const wchar_t* kClaimAccess = L"0x120001";  // READ_CONTROL | SYNCHRON
 
 }  // namespace
 
-std::optional<WorkingFolderClaim> WorkingFolderClaim::Take(const std::wstring& folder) {
+std::optional<WorkingFolderClaim> WorkingFolderClaim::Take(const std::wstring& workingFolder) {
   OurSecurity security(kClaimAccess);
-  const std::wstring name = ClaimName(folder);
+  const std::wstring name = ClaimName(workingFolder);
   Handle claim(CreateMutexW(security.Attributes(), FALSE, name.c_str()));
   if (!claim) {
     const DWORD error = GetLastError();
-    if (error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_HANDLE) RaiseTaken(folder, name, nullptr);
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_HANDLE)
+      RaiseTaken(workingFolder, name, nullptr);
     return WorkingFolderClaim(Handle());  // without the namespace, run unguarded
   }
   if (GetLastError() != ERROR_ALREADY_EXISTS) return WorkingFolderClaim(std::move(claim));
-  if (!ObjectOwnerIs(claim.Get(), IsCurrentUser)) RaiseTaken(folder, name, claim.Get());
+  if (!ObjectOwnerIs(claim.Get(), IsCurrentUser)) RaiseTaken(workingFolder, name, claim.Get());
   return std::nullopt;  // this user's instance in another logon session
 }
 
-ClaimHolder HolderOfClaim(const std::wstring& tempFolder) {
-  const Handle claim(
-      OpenMutexW(SYNCHRONIZE | READ_CONTROL, FALSE, ClaimName(DeployWorkingFolder(tempFolder)).c_str()));
+ClaimHolder HolderOfClaim(const std::wstring& workingFolder) {
+  const Handle claim(OpenMutexW(SYNCHRONIZE | READ_CONTROL, FALSE, ClaimName(workingFolder).c_str()));
   if (!claim) return GetLastError() == ERROR_FILE_NOT_FOUND ? ClaimHolder::None : ClaimHolder::OtherUser;
   return ObjectOwnerIs(claim.Get(), IsCurrentUser) ? ClaimHolder::ThisUser : ClaimHolder::OtherUser;
 }

@@ -12,24 +12,25 @@ namespace orv {
 // object goes.
 class WorkingFolderClaim {
  public:
-  // Nothing when a running instance of this user holds the claim already; raises EInUseError,
-  // naming the owner, when another user holds the name. Without access to the Global namespace
-  // the run goes unguarded, with a claim that holds nothing.
-  static std::optional<WorkingFolderClaim> Take(const std::wstring& folder);
+  // The claim of `workingFolder`. Nothing when a running instance of this user holds it
+  // already; raises EInUseError, naming the owner, when another user holds the name. Without
+  // access to the Global namespace the run goes unguarded, with a claim that holds nothing.
+  static std::optional<WorkingFolderClaim> Take(const std::wstring& workingFolder);
 
  private:
   explicit WorkingFolderClaim(Handle mutex) : mutex_(std::move(mutex)) {}
   Handle mutex_;
 };
 
-// The claim's mutex name in the Global namespace for a folder: the same path in any case gives
-// the same name. Upper case by the system's table, as instances of every version name it.
-std::wstring ClaimName(const std::wstring& folder);
+// The claim's mutex name in the Global namespace for a working folder: the same path in any
+// case gives the same name. Upper case by the system's table, as instances of every version
+// name it.
+std::wstring ClaimName(const std::wstring& workingFolder);
 
 enum class ClaimHolder { None, ThisUser, OtherUser };
 
-// Who holds the claim of the working folder in `tempFolder`. A claim that cannot be opened, or
-// has another owner, is another user's.
-ClaimHolder HolderOfClaim(const std::wstring& tempFolder);
+// Who holds the claim of `workingFolder`. A claim that cannot be opened, or has another owner,
+// is another user's.
+ClaimHolder HolderOfClaim(const std::wstring& workingFolder);
 
 }  // namespace orv

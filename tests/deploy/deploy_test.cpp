@@ -10,6 +10,7 @@
 #include <sddl.h>  // needs windows.h first
 
 #include <optional>
+#include <thread>
 
 #include "DeploySupport.h"
 #include "Wine.h"
@@ -30,11 +31,11 @@ std::map<std::wstring, std::string> PackedTools() {
   return FilesUnder(stage);
 }
 
-BaseLocations Deploy() {
+// Puts the tools in place at the scratch machine's base locations; gives those.
+const BaseLocations& Deploy(Deployment& deployment) {
   ClearProgress();
-  const BaseLocations at = TakeBaseLocations();
-  DeployTools(at, RecordProgress);
-  return at;
+  DeployTools(deployment, TakeBaseLocations(), RecordProgress);
+  return deployment.At();
 }
 
 std::wstring WithDelimiter(const std::wstring& folder) {
@@ -54,7 +55,8 @@ TEST(DeployTools, PutsTheToolsInPlaceAndTheCloseRemovesThem) {
   WriteBytes(work + L"\\old.lic", "a stale licence copy");
   WriteBytes(work + L"\\java\\bin\\stale.dll", "stale");
   WriteBytes(machine.temp + L"\\tools", "an older version's tools archive, never deleted");
-  const BaseLocations at = Deploy();
+  Deployment deployment;
+  const BaseLocations& at = Deploy(deployment);
 
   EXPECT_EQ(Utf8(at.tempFolder), Utf8(machine.temp + L"\\"));
   EXPECT_EQ(Utf8(at.allUsersFolder), Utf8(machine.allUsers + L"\\"));
@@ -74,7 +76,7 @@ TEST(DeployTools, PutsTheToolsInPlaceAndTheCloseRemovesThem) {
   EXPECT_EQ(ReadBytes(machine.RingConfig()), ExpectedRingConfig(work + L"\\license-tools\\"));
   EXPECT_FALSE(Exists(machine.RingBackup())) << "nothing to set aside";
 
-  RemoveTools(at);
+  RemoveTools(deployment);
   EXPECT_FALSE(Exists(machine.RingConfig())) << "the program's own file is deleted";
   EXPECT_EQ(ReadBytes(machine.cwd + L"\\7z.dll"), "someone else's file of that name");
   EXPECT_FALSE(Exists(work));
@@ -110,7 +112,8 @@ std::wstring SecurityOf(const std::wstring& path) {
 
 TEST(DeployTools, TheWorkingFolderIsOursAlone) {
   ScratchMachine machine;
-  const BaseLocations at = Deploy();
+  Deployment deployment;
+  Deploy(deployment);
   const std::wstring me = CurrentUserSid();
   ASSERT_FALSE(me.empty());
   // This user, SYSTEM and Administrators, nothing inherited from a shared TEMP; given as file
@@ -127,7 +130,7 @@ TEST(DeployTools, TheWorkingFolderIsOursAlone) {
   } else {
     EXPECT_EQ(Utf8(kept), Utf8(ours));
   }
-  RemoveTools(at);
+  RemoveTools(deployment);
 }
 
 TEST(DeployTools, RingConfigurationThroughStartUpAndClose) {
@@ -165,10 +168,11 @@ TEST(DeployTools, RingConfigurationThroughStartUpAndClose) {
     if (c.configBefore) WriteBytes(machine.RingConfig(), *bytes(c.configBefore));
     if (c.backupBefore) WriteBytes(machine.RingBackup(), *bytes(c.backupBefore));
 
-    const BaseLocations at = Deploy();
+    Deployment deployment;
+    Deploy(deployment);
     EXPECT_EQ(contentOf(machine.RingConfig()), own) << "the program's file is in place";
     EXPECT_EQ(contentOf(machine.RingBackup()), bytes(c.backupAfterStart));
-    RemoveTools(at);
+    RemoveTools(deployment);
     EXPECT_EQ(contentOf(machine.RingConfig()), bytes(c.configAfterClose));
     EXPECT_FALSE(Exists(machine.RingBackup())) << "no backup is left after the close";
   }
@@ -185,13 +189,14 @@ TEST(DeployTools, TempEndingInADelimiterUnsetOrHoldingABlank) {
     // Unset, it is "\": the root of the current directory's drive, made full.
     const std::wstring temp = c.temp ? WithDelimiter(machine.temp) : machine.cwd.substr(0, 3);
     const std::wstring folder = temp + L"tmp-1voro\\license-tools\\";
-    const BaseLocations at = Deploy();
+    Deployment deployment;
+    const BaseLocations& at = Deploy(deployment);
     EXPECT_EQ(Utf8(at.tempFolder), Utf8(temp));
     const std::string config = ReadBytes(machine.RingConfig());
     EXPECT_EQ(config, ExpectedRingConfig(folder)) << "the path goes in unquoted";
     EXPECT_EQ(config.size(), 130 - 5 + Cp1251(Utf8(folder)).size() + 2) << "the size rule";
     EXPECT_TRUE(Exists(temp + L"tmp-1voro\\java\\bin\\java.exe"));
-    RemoveTools(at);
+    RemoveTools(deployment);
     EXPECT_FALSE(Exists(temp + L"tmp-1voro"));
   }
 }
@@ -202,18 +207,20 @@ TEST(DeployTools, ATempTheAnsiCodePageCannotWriteIsNamedByItsShortFormOrRefused)
     ScratchMachine machine(L"Temp-日本");
     wchar_t shortTemp[MAX_PATH] = L"";
     ASSERT_GT(GetShortPathNameW(machine.temp.c_str(), shortTemp, MAX_PATH), 0u);
-    const BaseLocations at = Deploy();
+    Deployment deployment;
+    Deploy(deployment);
     EXPECT_EQ(ReadBytes(machine.RingConfig()),
               ExpectedRingConfig(std::wstring(shortTemp) + L"\\tmp-1voro\\license-tools\\"));
     EXPECT_TRUE(Exists(std::wstring(shortTemp) + L"\\tmp-1voro\\license-tools"));
-    RemoveTools(at);
+    RemoveTools(deployment);
   }
   {
     SCOPED_TRACE("no short form: start-up is refused before anything is written");
     ScratchMachine machine(L"Temp-日本");
     RemoveTree(machine.temp);
     try {
-      Deploy();
+      Deployment refused;
+      Deploy(refused);
       ADD_FAILURE() << "start-up must be refused";
     } catch (const Exception& e) {
       EXPECT_NE(e.Message().find(L"TEMP"), std::wstring::npos) << Utf8(e.Message());
@@ -238,10 +245,11 @@ TEST(DeployTools, MissingRingConfigurationFolderIsCreatedWithItsParentsAndRemove
     SCOPED_TRACE(Utf8(std::wstring(c.allUsers) + L", there before: " + c.before));
     ScratchMachine machine(L"Temp", c.allUsers);
     if (*c.before) MakeFolders(machine.root / c.before);
-    const BaseLocations at = Deploy();
+    Deployment deployment;
+    Deploy(deployment);
     EXPECT_EQ(ReadBytes(machine.RingConfig()),
               ExpectedRingConfig(machine.temp + L"\\tmp-1voro\\license-tools\\"));
-    RemoveTools(at);
+    RemoveTools(deployment);
     EXPECT_FALSE(Exists(machine.root / c.gone)) << "the folders made for the file go at the last close";
     EXPECT_TRUE(Exists(*c.before ? machine.root / c.before : machine.root.Path())) << "what was there stays";
   }
@@ -276,7 +284,8 @@ TEST(DeployTools, FailureEndsStartUpWithTheMessageAfterUndoingWhatItDid) {
     else
       lock = CreateFileW(blocked.c_str(), GENERIC_READ, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     try {
-      Deploy();
+      Deployment refused;
+      Deploy(refused);
       ADD_FAILURE() << "start-up must fail";
     } catch (const EFCreateError& e) {
       EXPECT_EQ(Utf8(e.Message()),
@@ -301,7 +310,8 @@ TEST(DeployTools, AWorkingFolderClaimedByARunningInstanceIsLeftAlone) {
   std::optional<WorkingFolderClaim> other = WorkingFolderClaim::Take(work);
   ASSERT_TRUE(other) << "as an instance in another logon session with the same TEMP holds it";
   try {
-    Deploy();
+    Deployment refused;
+    Deploy(refused);
     ADD_FAILURE() << "start-up must fail";
   } catch (const EInUseError& e) {
     EXPECT_NE(e.Message().find(work), std::wstring::npos) << "the message names the folder";
@@ -309,16 +319,18 @@ TEST(DeployTools, AWorkingFolderClaimedByARunningInstanceIsLeftAlone) {
   EXPECT_EQ(ReadBytes(work + L"\\licence.lic"), "the other instance's copy") << "its folder is not emptied";
   EXPECT_FALSE(Exists(machine.RingConfig()));
   other.reset();
-  const BaseLocations at = Deploy();
+  Deployment deployment;
+  Deploy(deployment);
   EXPECT_FALSE(Exists(work + L"\\licence.lic")) << "once given up, a folder left behind is emptied";
-  RemoveTools(at);
+  RemoveTools(deployment);
 }
 
 TEST(DeployTools, RelativeLocationsAreMadeFullOnceAtStartUp) {
   ScratchMachine machine;
   MakeFolders(machine.cwd + L"\\RelTemp");
   const ScopedEnv temp(L"TEMP", L"RelTemp"), allUsers(L"ALLUSERSPROFILE", L".\\RelAll");
-  const BaseLocations at = Deploy();
+  Deployment deployment;
+  const BaseLocations& at = Deploy(deployment);
   EXPECT_EQ(Utf8(at.tempFolder), Utf8(machine.cwd + L"\\RelTemp\\"));
   EXPECT_EQ(Utf8(at.allUsersFolder), Utf8(machine.cwd + L"\\RelAll\\"));
   EXPECT_EQ(Utf8(GetEnvironment(L"TEMP")), Utf8(machine.cwd + L"\\RelTemp")) << "the tool commands read it";
@@ -326,14 +338,37 @@ TEST(DeployTools, RelativeLocationsAreMadeFullOnceAtStartUp) {
   EXPECT_EQ(ReadBytes(machine.cwd + L"\\RelAll\\1C\\1CE\\ring-commands.cfg"),
             ExpectedRingConfig(machine.cwd + L"\\RelTemp\\tmp-1voro\\license-tools\\"));
   ScopedCurrentDirectory moved(machine.root / L"Elsewhere");  // as the Open dialog does
-  RemoveTools(at);
+  RemoveTools(deployment);
   EXPECT_FALSE(Exists(machine.cwd + L"\\RelTemp\\tmp-1voro"));
   EXPECT_FALSE(Exists(machine.cwd + L"\\RelAll\\1C\\1CE\\ring-commands.cfg"));
 }
 
+// The removal is the deployment's, once: one removed already (here on another thread, as the
+// end of the session removes it) or never put in place leaves alone what a later start put in
+// place at the same locations.
+TEST(RemoveTools, RemovesOnlyOnceAndOnlyWhatWasPutInPlace) {
+  ScratchMachine machine;
+  Deployment first, never;
+  Deploy(first);
+  std::thread([&] { RemoveTools(first); }).join();
+  EXPECT_FALSE(first.InPlace());
+  Deployment second;
+  Deploy(second);
+  const std::string ours = ReadBytes(machine.RingConfig());
+  RemoveTools(first);
+  RemoveTools(never);
+  EXPECT_TRUE(second.InPlace());
+  EXPECT_EQ(ReadBytes(machine.RingConfig()), ours) << "the later start's file stays";
+  EXPECT_TRUE(Exists(machine.temp + L"\\tmp-1voro\\license-tools")) << "and its tools";
+  RemoveTools(second);
+  EXPECT_FALSE(Exists(machine.RingConfig()));
+  EXPECT_FALSE(Exists(machine.temp + L"\\tmp-1voro"));
+}
+
 TEST(RemoveTools, DeletesReadOnlyHiddenAndSystemEntries) {
   ScratchMachine machine;
-  const BaseLocations at = Deploy();
+  Deployment deployment;
+  Deploy(deployment);
   const std::wstring work = machine.temp + L"\\tmp-1voro";
   WriteBytes(work + L"\\licence.lic", "copy");
   MakeFolders(work + L"\\sub");
@@ -344,7 +379,7 @@ TEST(RemoveTools, DeletesReadOnlyHiddenAndSystemEntries) {
   SetFileAttributesW((work + L"\\java\\bin\\java.exe").c_str(),
                      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
   SetFileAttributesW((work + L"\\sub").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
-  RemoveTools(at);
+  RemoveTools(deployment);
   EXPECT_FALSE(Exists(work)) << "everything goes, whatever its attributes";
 }
 
@@ -352,19 +387,21 @@ TEST(RemoveTools, MissingWorkingFolderIsNoErrorAndTheRestIsDone) {
   ScratchMachine machine;
   MakeFolders(machine.allUsers + L"\\1C\\1CE");
   WriteBytes(machine.RingConfig(), "user's\r\n");
-  const BaseLocations at = Deploy();
+  Deployment deployment;
+  Deploy(deployment);
   RemoveTree(machine.temp + L"\\tmp-1voro");
-  RemoveTools(at);
+  RemoveTools(deployment);
   EXPECT_EQ(ReadBytes(machine.RingConfig()), "user's\r\n") << "the backup is restored";
 }
 
 TEST(RemoveTools, NeverTouchesA7zDllInTheCurrentDirectoryOfStartUpOrOfClose) {
   ScratchMachine machine;
   WriteBytes(machine.cwd + L"\\7z.dll", "not ours");
-  const BaseLocations at = Deploy();
+  Deployment deployment;
+  Deploy(deployment);
   ScopedCurrentDirectory elsewhere(machine.root / L"Elsewhere");
   WriteBytes(machine.root / L"Elsewhere\\7z.dll", "not ours either");
-  RemoveTools(at);
+  RemoveTools(deployment);
   EXPECT_EQ(ReadBytes(machine.cwd + L"\\7z.dll"), "not ours");
   EXPECT_EQ(ReadBytes(machine.root / L"Elsewhere\\7z.dll"), "not ours either");
 }
@@ -386,7 +423,8 @@ bool MakeWindowsLink(const std::wstring& link, const std::wstring& target, bool 
 
 TEST(RemoveTools, RemovesLinksInsideTheWorkingFolderNeverWhatTheyPointAt) {
   ScratchMachine machine;
-  const BaseLocations at = Deploy();
+  Deployment deployment;
+  Deploy(deployment);
   const std::wstring work = machine.temp + L"\\tmp-1voro", outside = machine.root / L"Outside";
   const std::wstring folderLink = work + L"\\ring\\folder-link", fileLink = work + L"\\file-link";
   MakeFolders(outside);
@@ -402,7 +440,7 @@ TEST(RemoveTools, RemovesLinksInsideTheWorkingFolderNeverWhatTheyPointAt) {
   ASSERT_TRUE(folderLinked || !wine) << "ln -s made no folder link";
   if (!folderLinked) GTEST_SKIP() << "this system makes no symbolic links for an unprivileged test";
 
-  RemoveTools(at);
+  RemoveTools(deployment);
   EXPECT_EQ(ReadBytes(outside + L"\\keep.txt"), "keep") << "the link is not followed";
   EXPECT_TRUE(Attributes(outside + L"\\keep.txt") & FILE_ATTRIBUTE_READONLY)
       << "nor are attributes reset through it";
@@ -449,7 +487,8 @@ TEST(DeployTools, WhatWeMakeForRingAndTheClaimCarryOurProtectedDacl) {
     LocalFree(descriptor);
     return sddl;
   };
-  const BaseLocations at = Deploy();
+  Deployment deployment;
+  Deploy(deployment);
   const struct {
     std::wstring path;
     const std::wstring& expected;
@@ -481,12 +520,12 @@ TEST(DeployTools, WhatWeMakeForRingAndTheClaimCarryOurProtectedDacl) {
         << "everyone may see whose it is and wait on it, nothing more";
     CloseHandle(claim);
   }
-  RemoveTools(at);
+  RemoveTools(deployment);
 }
 
 // The configuration held open without delete sharing (a scanner): the backup cannot be moved
-// back. The list and the tools the file names stay, the close says so, and the next close
-// finishes it.
+// back. The list and the tools the file names stay, the close says so, and the next start and
+// close finish it.
 TEST(RemoveTools, ACloseThatCannotPutTheUsersFileBackKeepsWhatTheNextCloseNeedsAndSaysSo) {
   const std::string user = "user's own\r\n";
   ScratchMachine machine;
@@ -494,14 +533,15 @@ TEST(RemoveTools, ACloseThatCannotPutTheUsersFileBackKeepsWhatTheNextCloseNeedsA
   WriteBytes(machine.RingConfig(), user);
   const std::wstring work = machine.temp + L"\\tmp-1voro";
   const std::wstring list = machine.RingConfig() + L".orvandel-users";
-  const BaseLocations at = Deploy();
+  Deployment deployment;
+  Deploy(deployment);
   const std::string ours = ReadBytes(machine.RingConfig());
-  CloseNotices();
+  CloseNotices(deployment);
   const HANDLE held = CreateFileW(machine.RingConfig().c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  RemoveTools(at);
-  const std::vector<std::wstring> said = CloseNotices();
+  RemoveTools(deployment);
+  const std::vector<std::wstring> said = CloseNotices(deployment);
   CloseHandle(held);
   EXPECT_EQ(ReadBytes(machine.RingConfig()), ours) << "the file still names the tools";
   EXPECT_EQ(ReadBytes(machine.RingBackup()), user) << "the user's file is kept";
@@ -511,12 +551,14 @@ TEST(RemoveTools, ACloseThatCannotPutTheUsersFileBackKeepsWhatTheNextCloseNeedsA
   EXPECT_NE(said[0].find(machine.RingConfig()), std::wstring::npos) << Utf8(said[0]);
   EXPECT_NE(said[0].find(work), std::wstring::npos) << "it names the tools kept";
 
-  RemoveTools(at);  // the next close
+  Deployment next;  // the next start, and its close
+  Deploy(next);
+  RemoveTools(next);
   EXPECT_EQ(ReadBytes(machine.RingConfig()), user) << "the user's file is back";
   EXPECT_FALSE(Exists(machine.RingBackup()));
   EXPECT_FALSE(Exists(list));
   EXPECT_FALSE(Exists(work));
-  EXPECT_TRUE(CloseNotices().empty());
+  EXPECT_TRUE(CloseNotices(next).empty());
 }
 
 // Another user's instance on a shared TEMP, or an object someone put under the claim's name:
@@ -544,7 +586,8 @@ TEST(DeployTools, AClaimNameAnotherUserHoldsEndsTheStartSayingWhose) {
     LocalFree(descriptor);
     ASSERT_NE(squatter, nullptr);
     try {
-      Deploy();
+      Deployment refused;
+      Deploy(refused);
       ADD_FAILURE() << "start-up must be refused";
     } catch (const EInUseError& e) {
       EXPECT_NE(e.Message().find(c.said), std::wstring::npos) << Utf8(e.Message());

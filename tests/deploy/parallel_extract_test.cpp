@@ -96,11 +96,11 @@ TEST(ParallelExtraction, SameTreeAs7ZipAndTheProgressRulesOnOneTwoAndFourWorkers
 
     ScratchMachine machine;
     progressReports.clear();
-    const BaseLocations at = TakeBaseLocations();
-    DeployTools(at, RecordProgress, workers);
+    Deployment deployment;
+    DeployTools(deployment, TakeBaseLocations(), RecordProgress, workers);
     ExpectSameTree(machine.temp + L"\\tmp-1voro", payload);
     ExpectProgressUpTo(TotalSize(FilesUnder(payload)));
-    RemoveTools(at);
+    RemoveTools(deployment);
   }
 }
 
@@ -180,8 +180,8 @@ TEST(DeployTools, ReadsTheToolsArchiveFromTheImageAndWritesNoFileForIt) {
   static std::vector<std::wstring> outside;
   temp = machine.temp;
   outside.clear();
-  const BaseLocations at = TakeBaseLocations();
-  DeployTools(at, [](void*, bool, int64_t) -> HRESULT {
+  Deployment deployment;
+  DeployTools(deployment, TakeBaseLocations(), [](void*, bool, int64_t) -> HRESULT {
     for (const auto& [name, bytes] : FilesUnder(temp))
       if (!name.starts_with(L"tmp-1voro\\")) outside.push_back(name);
     return S_OK;
@@ -190,5 +190,5 @@ TEST(DeployTools, ReadsTheToolsArchiveFromTheImageAndWritesNoFileForIt) {
                                << (outside.empty() ? "" : Utf8(outside.front()));
   EXPECT_EQ(FilesUnder(machine.temp).size(), FilesUnder(machine.temp + L"\\tmp-1voro").size())
       << "TEMP holds the working folder only";
-  RemoveTools(at);
+  RemoveTools(deployment);
 }

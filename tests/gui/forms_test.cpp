@@ -77,7 +77,8 @@ std::vector<HWND> ThreadTooltips() {
 TEST(MainWindowLayout, MatchesItsTableAndScalesWhenTheDpiChanges) {
   InitializeOnce();
   ASSERT_EQ(PrimaryMonitorDpi(), 96) << "these tests run at 96 DPI; the e2e suite checks a start at 144";
-  TfMain form{BaseLocations{}};
+  Deployment nothingInPlace;
+  TfMain form{nothingInPlace};
   {
     SCOPED_TRACE("96 DPI");
     ExpectMainLayout(form, false);
@@ -98,7 +99,8 @@ TEST(MainWindowLayout, MatchesItsTableAndScalesWhenTheDpiChanges) {
 
 TEST(MainWindow, StartsAsItsTableSaysAndShowsTheLegend) {
   InitializeOnce();
-  TfMain form{BaseLocations{}};
+  Deployment nothingInPlace;
+  TfMain form{nothingInPlace};
   const LONG_PTR style = GetWindowLongPtrW(form.Handle(), GWL_STYLE);
   EXPECT_TRUE(style & WS_MINIMIZEBOX);
   EXPECT_FALSE(style & (WS_MAXIMIZEBOX | WS_THICKFRAME)) << "fixed size, no maximize button";
@@ -122,7 +124,8 @@ TEST(MainWindow, StartsAsItsTableSaysAndShowsTheLegend) {
 
 TEST(MainWindow, TabFollowsTheTableOrderSkippingDisabledButtons) {
   InitializeOnce();
-  TfMain form{BaseLocations{}};
+  Deployment nothingInPlace;
+  TfMain form{nothingInPlace};
   form.Show();
   ASSERT_TRUE(PumpUntil([&] { return GetFocus() == form.Memo1.Handle(); }));
   auto tabs = [&](int count) {
@@ -149,7 +152,8 @@ TEST(MainWindow, TabFollowsTheTableOrderSkippingDisabledButtons) {
 
 TEST(MainWindow, TheCreditLinkHandsItsTargetToTheHandlerAndTheHintsAreOnTheBoxAndFindLicenses) {
   InitializeOnce();
-  TfMain form{BaseLocations{}};
+  Deployment nothingInPlace;
+  TfMain form{nothingInPlace};
   form.Show();
   std::vector<std::wstring> opened;
   form.LinkLabel1.onLinkClick = [&](const std::wstring& target) { opened.push_back(target); };
