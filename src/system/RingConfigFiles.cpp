@@ -7,7 +7,9 @@
 #include "core/Paths.h"
 #include "core/RingConfig.h"
 #include "core/Text.h"
+#include "system/Attributes.h"
 #include "system/Encoding.h"
+#include "system/LocalMemory.h"
 #include "system/Resources.h"
 #include "system/WorkingFolderClaim.h"
 #include "system/WriteBeside.h"
@@ -31,25 +33,19 @@ MachineLock::MachineLock(DWORD wait) {
 }
 
 void MachineLock::Open() {
-  PSECURITY_DESCRIPTOR everyone = nullptr;
-  ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;0x100001;;;WD)", SDDL_REVISION_1, &everyone,
-                                                       nullptr);
-  SECURITY_ATTRIBUTES attributes{sizeof attributes, everyone, FALSE};
+  LocalMemory<PSECURITY_DESCRIPTOR> everyone;
+  ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;0x100001;;;WD)", SDDL_REVISION_1,
+                                                       everyone.Put(), nullptr);
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, everyone.Get(), FALSE};
   mutex_ = Handle(CreateMutexW(everyone ? &attributes : nullptr, FALSE, L"Global\\Orvandel.RingConfig"));
   if (!mutex_)
     mutex_ = Handle(OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, L"Global\\Orvandel.RingConfig"));
-  LocalFree(everyone);
 }
 
 namespace {
 
 constexpr std::wstring_view kMadeLine = L"<made>", kBackupLine = L"<backup>", kRingLine = L"<ring>";
 constexpr std::wstring_view kNoBackup = L"none";
-
-bool IsLink(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
 
 struct FileRead {
   bool present = false, readable = false;
@@ -197,8 +193,6 @@ MachineFiles ReadMachine(const ConfigFiles& files, const std::wstring& stored, c
 }
 
 }  // namespace
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 SeenFile Classify(const std::wstring& path, const std::wstring& stored) {
   const FileRead read = ReadBytes(path);

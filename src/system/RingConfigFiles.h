@@ -44,8 +44,6 @@ struct ConfigFiles {
   std::wstring freshPrefix;  // what earlier versions wrote beside
 };
 
-bool Exists(const std::wstring& path);
-
 struct SeenFile {
   ConfigFile kind = ConfigFile::Absent;
   std::optional<std::wstring> names;  // the temporary folder an Ours file names

@@ -10,7 +10,9 @@
 #include "core/Paths.h"
 #include "core/RingConfig.h"
 #include "core/RingConfigProtocol.h"
+#include "system/Attributes.h"
 #include "system/FolderEntries.h"
+#include "system/Folders.h"
 #include "system/Ownership.h"
 #include "system/RingConfigFiles.h"
 #include "system/Win32Error.h"
@@ -81,24 +83,12 @@ std::wstring RefusalText(Refusal why, const ConfigFiles& files, const MachineFil
   }
 }
 
-std::wstring ParentOf(const std::wstring& path) {
-  const size_t at = path.find_last_of(L'\\');
-  return at == std::wstring::npos ? std::wstring() : path.substr(0, at);
-}
-
 // 1C\1CE with whatever parents are missing; how many levels, counted up from 1CE, it made.
 // 1C and 1CE made here are ours: nobody else creates anything in them.
 int MakeFolders(const ConfigFiles& files) {
-  std::vector<std::wstring> missing;
-  for (std::wstring level = files.folder; !level.empty() && level.back() != L':' && !Exists(level);
-       level = ParentOf(level))
-    missing.push_back(level);
   OurSecurity ours = RingFolderSecurity();
-  for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
-    const bool oneC = *level == files.parent || *level == files.folder;
-    CreateDirectoryW(level->c_str(), oneC ? ours.Attributes() : nullptr);
-  }
-  return static_cast<int>(missing.size());
+  const int above = CreateFolders(WithoutTrailingBackslash(FolderOf(files.parent)));
+  return above + CreateFolders(files.folder, ours.Attributes());
 }
 
 void MoveOrRaise(const std::wstring& from, const std::wstring& to) {
@@ -121,7 +111,8 @@ void DeleteLeftoverFresh(const ConfigFiles& files) {
 // Each only when empty: a folder someone put a file in meanwhile stays, and those above it.
 void RemoveMadeFolders(const ConfigFiles& files, int made) {
   std::wstring level = files.folder;
-  for (int i = 0; i < made && RemoveDirectoryW(level.c_str()); ++i) level = ParentOf(level);
+  for (int i = 0; i < made && RemoveDirectoryW(level.c_str()); ++i)
+    level = WithoutTrailingBackslash(FolderOf(level));
 }
 
 // Raises the start's refusal, if any.
