@@ -58,8 +58,8 @@ void Deploy(const BaseLocations& at) {
   if (splash) splash->Close();
 }
 
-// The decode path's host without a window: the reports only go to their files, and what
-// fails goes to the console.
+// The run's host without a window: the reports only go to their files, and what the run
+// meets besides them goes to the console.
 class ConsoleHost : public LicenceHost {
  public:
   explicit ConsoleHost(const ParentConsole& console) : console_(console) {}
@@ -82,6 +82,9 @@ class ConsoleHost : public LicenceHost {
   }
   // The report's only copy goes to the standard output, before the overview.
   void ReportNotSaved(const std::wstring& report) override { console_.Line(TrimControl(report)); }
+  void PathSkipped(const std::wstring& said) override { console_.ErrorLine(said); }
+  // Every licence has its line in the overview, one alone too.
+  bool ShowsOneLicenceAlone() override { return false; }
 
  private:
   const ParentConsole& console_;
@@ -109,18 +112,21 @@ bool Tell(const std::vector<OverviewEntry>& entries, const std::vector<Unreadabl
   }
 }
 
-int Decode(const std::vector<LicenceItem>& items, const std::vector<UnreadableFolder>& unreadable,
-           const StartRequest& request, const BaseLocations& at, const ParentConsole& console) {
+// The run over the console host, then its overview. Gives the exit code.
+int Decode(const RunItems& run, const StartRequest& request, const BaseLocations& at,
+           const ParentConsole& console) {
   ConsoleHost host(console);
   ToolsAccess tools{ToolsWorkingFolder(at.tempFolder)};
   tools.workers = MachineWorkers();  // the extraction's rule: one per core, 1 to 4
-  const std::vector<OverviewEntry> entries = DecodeLicenceBatch(items, host.AutoSave(), host, tools);
-  const bool written = Tell(entries, unreadable, request, console);
+  const std::vector<OverviewEntry> entries = RunLicences(run, host, tools);
+  const bool written = Tell(entries, run.unreadable, request, console);
   const bool all = std::all_of(entries.begin(), entries.end(), [](const OverviewEntry& e) {
     return e.decoded.has_value() && e.saveError.empty();
   });
+  const bool refused =
+      std::any_of(run.items.begin(), run.items.end(), [](const LicenceItem& i) { return i.refused; });
   if (!written) return kNothingDone;
-  return all && unreadable.empty() ? kAllDecoded : kSomeFailed;
+  return all && run.unreadable.empty() && !refused ? kAllDecoded : kSomeFailed;
 }
 
 // What the clean-up could not settle, or set aside, is said on standard error.
@@ -128,8 +134,9 @@ void TellCloseNotices() {
   for (const std::wstring& notice : CloseNotices()) ParentConsole().ErrorLine(notice);
 }
 
-// Ctrl+C, a closed console, a log-off or a shut-down end the process on the handler's thread:
-// the tool that runs goes first, then the machine is restored, once, whoever gets there first.
+// Ctrl+C or a closed console end the process on the handler's thread (a log-off or a shut-down
+// comes to SessionWatch instead): the tool that runs goes first, then the machine is restored,
+// once, whoever gets there first.
 // During deployment the system ends the process, as a kill would (the next start recovers).
 BOOL WINAPI OnConsoleEnd(DWORD) {
   if (!ToolsRemovalArmed()) return FALSE;
@@ -200,28 +207,6 @@ class SessionWatch {
   std::thread thread_;
 };
 
-std::size_t Licences(const std::vector<LicenceItem>& items) {
-  return std::count_if(items.begin(), items.end(), [](const LicenceItem& i) { return !i.emptyFolder; });
-}
-
-// The licences that are there. A missing one is not handed to the tools, which would then
-// read an empty folder and find nothing wrong; it and every folder without licences are said.
-std::vector<LicenceItem> PresentLicences(const std::vector<LicenceItem>& items,
-                                         const ParentConsole& console) {
-  std::vector<LicenceItem> present;
-  for (const LicenceItem& item : items) {
-    if (item.refused)
-      console.ErrorLine(RefusedPathText(item.path));
-    else if (item.emptyFolder)
-      console.ErrorLine(NoLicenceInFolderText(item.path));
-    else if (GetFileAttributesW(item.path.c_str()) == INVALID_FILE_ATTRIBUTES)
-      console.ErrorLine(L"Нет файла лицензии " + item.path + L".");
-    else
-      present.push_back(item);
-  }
-  return present;
-}
-
 }  // namespace
 
 int ReportWithoutWindow(const StartRequest& request, bool anotherInstanceRuns) {
@@ -237,18 +222,16 @@ int ReportWithoutWindow(const StartRequest& request, bool anotherInstanceRuns) {
     return kNothingDone;
   }
   // No path: this computer's licences, where the platform looks for them.
-  FoundLicences found;
-  if (request.paths.empty()) found = FindThisComputersLicences();
-  std::vector<LicenceItem> named;
-  for (const std::wstring& path : found.paths) named.push_back({.path = path, .thisComputersPlace = true});
-  if (!request.paths.empty()) named = ExpandLicencePaths(request.paths);
-  const std::vector<LicenceItem> items = PresentLicences(named, console);
-  if (items.empty()) {
-    for (const UnreadableFolder& folder : found.unreadable) console.ErrorLine(UnreadableFolderLine(folder));
+  const RunItems run =
+      request.paths.empty() ? ThisComputersLicenceItems() : ExpandLicencePaths(request.paths);
+  if (!HoldsLicence(run.items)) {
+    // Nothing for the tools: the run says what it met without them in place.
+    ConsoleHost host(console);
+    RunLicences(run, host, ToolsAccess{});
+    for (const UnreadableFolder& folder : run.unreadable) console.ErrorLine(UnreadableFolderLine(folder));
     console.ErrorLine(kNoLicenceFound);
     return kNothingDone;
   }
-  const bool someMissing = items.size() < Licences(named);
   const BaseLocations at = TakeBaseLocations();
   // What nobody handles (a fault in a module of others, which cannot be unwound; an error that
   // ends in std::terminate; either on any thread, or after this function): said, the machine
@@ -269,8 +252,7 @@ int ReportWithoutWindow(const StartRequest& request, bool anotherInstanceRuns) {
   int code = kSomeFailed;
   try {
     FaultPoint(L"report");
-    code = std::max(Decode(items, found.unreadable, request, at, console),
-                    someMissing ? kSomeFailed : kAllDecoded);
+    code = Decode(run, request, at, console);
   } catch (const EProcessorFault&) {
     console.ErrorLine(Described(std::current_exception()));
     code = kNothingDone;

@@ -20,7 +20,6 @@
 #include "system/LicencePaths.h"
 #include "system/Resources.h"
 #include "system/RunCommand.h"
-#include "system/ThisComputer.h"
 
 namespace orv {
 
@@ -205,12 +204,7 @@ void TfMain::Button3Click() {
 }
 
 void TfMain::Button5Click() {
-  actions.Run([this] {
-    const FoundLicences found = FindThisComputersLicences();
-    std::vector<LicenceItem> items;
-    for (const std::wstring& path : found.paths) items.push_back({.path = path, .thisComputersPlace = true});
-    RunLicences(items, *this, Tools(), found.unreadable);
-  });
+  actions.Run([this] { RunLicences(ThisComputersLicenceItems(), *this, Tools()); });
 }
 
 void TfMain::LinkLabel1LinkClick(const std::wstring& link) {
