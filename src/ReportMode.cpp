@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -16,6 +17,7 @@
 #include "core/Usage.h"
 #include "gui/Application.h"
 #include "gui/ProcessorFault.h"
+#include "gui/Window.h"
 #include "system/AnsiPaths.h"
 #include "system/Console.h"
 #include "system/Deploy.h"
@@ -152,8 +154,6 @@ BOOL WINAPI OnConsoleEnd(DWORD) {
 // the tools go and the machine is restored before it returns, as the main window does.
 class SessionWatch {
  public:
-  static constexpr const wchar_t* kClassName = L"OrvandelReportSession";
-
   SessionWatch() : ready_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     thread_ = std::thread([this] { Run(); });
     WaitForSingleObject(ready_.Get(), INFINITE);
@@ -166,40 +166,50 @@ class SessionWatch {
   SessionWatch& operator=(const SessionWatch&) = delete;
 
  private:
+  // Top-level, never shown; without it the session's end would come as a kill.
+  class Hidden : public Window {
+   public:
+    static constexpr const wchar_t* kClassName = L"OrvandelReportSession";
+    Hidden() {
+      RegisterClassOnce(kClassName, COLOR_BTNFACE);
+      CreateCustom(kClassName, App().Title().c_str(), WS_POPUP, WS_EX_TOOLWINDOW, nullptr);
+    }
+
+   protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+      switch (message) {
+        case WM_QUERYENDSESSION:
+          return TRUE;
+        case WM_ENDSESSION:
+          if (wParam) {
+            EndCommands();
+            RemoveToolsOnce();
+          }
+          return 0;
+        case WM_CLOSE:
+          DestroyWindow(Handle());
+          return 0;
+        case WM_DESTROY:
+          PostQuitMessage(0);
+          return 0;
+      }
+      return Window::HandleMessage(message, wParam, lParam);
+    }
+  };
+
+  // The window lives and goes on this thread, which owns it.
   void Run() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = kClassName;
-    RegisterClassExW(&wc);
-    // Top-level, never shown; without it the session's end would come as a kill.
-    window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kClassName, App().Title().c_str(), WS_POPUP, 0, 0, 0, 0,
-                              nullptr, nullptr, wc.hInstance, nullptr);
+    std::optional<Hidden> hidden;
+    try {
+      hidden.emplace();
+      window_ = hidden->Handle();
+    } catch (const EOSError&) {
+      // No window to be had (no desktop yet): the run goes on without the watch.
+    }
     SetEvent(ready_.Get());
     if (!window_) return;
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
-  }
-
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-      case WM_QUERYENDSESSION:
-        return TRUE;
-      case WM_ENDSESSION:
-        if (wParam) {
-          EndCommands();
-          RemoveToolsOnce();
-        }
-        return 0;
-      case WM_CLOSE:
-        DestroyWindow(hwnd);
-        return 0;
-      case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    }
-    return DefWindowProcW(hwnd, message, wParam, lParam);
   }
 
   Handle ready_;

@@ -5,6 +5,7 @@
 #include "core/Error.h"
 #include "gui/Application.h"
 #include "gui/Dpi.h"
+#include "system/DroppedFiles.h"
 
 namespace orv {
 namespace {
@@ -212,7 +213,7 @@ void Form::Show(int command) {
   shown_ = true;
   // The showing step reports the show handler's error as a handler's.
   try {
-    if (onShow) onShow();
+    FormShow();
   } catch (...) {
     App().ShowException(std::current_exception());
   }
@@ -221,8 +222,8 @@ void Form::Show(int command) {
 void Form::Paint() { RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN); }
 
 void Form::Close() {
-  if (onCloseQuery && !onCloseQuery()) return;
-  if (onClose) onClose();
+  if (!FormCloseQuery()) return;
+  FormClose();
   if (App().MainForm() == this)
     DestroyWindow(Handle());
   else
@@ -267,13 +268,13 @@ bool Form::FocusNext(bool backwards) {
   return false;
 }
 
-void Form::OnActivate(WPARAM wParam) {
-  if (LOWORD(wParam) == WA_INACTIVE) {
+void Form::OnActivate(bool active, bool minimized) {
+  if (!active) {
     const HWND focus = GetFocus();
     if (focus && IsChild(Handle(), focus)) lastFocus_ = focus;
     return;
   }
-  if (HIWORD(wParam)) return;  // activated while minimized: the focus stays with the form
+  if (minimized) return;  // the focus stays with the form
   const HWND target =
       lastFocus_ && IsWindow(lastFocus_) && Focusable(lastFocus_) ? lastFocus_ : FirstFocusable();
   SetFocus(target ? target : Handle());
@@ -316,7 +317,7 @@ bool Form::Route(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   return false;
 }
 
-void Form::OnSize(WPARAM kind) {
+void Form::OnSize(UINT kind, int /*width*/, int /*height*/) {
   if (kind != SIZE_MINIMIZED) FollowClientArea();
 }
 
@@ -343,10 +344,10 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (Route(message, wParam, lParam, routed)) return routed;
   switch (message) {
     case WM_SIZE:
-      OnSize(wParam);
+      OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
       break;
     case WM_ACTIVATE:
-      OnActivate(wParam);
+      OnActivate(LOWORD(wParam) != WA_INACTIVE, HIWORD(wParam) != 0);
       return 0;
     case WM_CLOSE:
       OnClose();
@@ -362,6 +363,13 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DPICHANGED:
       OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return 0;
+    case WM_DROPFILES:
+      OnDropFiles(TakeDroppedFiles(reinterpret_cast<HDROP>(wParam)));
+      return 0;
+    case WM_COPYDATA: {
+      const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+      return data && OnCopyData(*data) ? TRUE : FALSE;
+    }
   }
   return DefWindowProcW(Handle(), message, wParam, lParam);
 }
