@@ -33,12 +33,12 @@ struct UnreadableFolder {
   explicit UnreadableFolder(const Machine& machine) : path(machine.root / L"Unreadable") {
     test::MakeFolders(path);
     CopyFileW(test::SourcePath(L"samples\\shop.lic").c_str(), (path + L"\\shop.lic").c_str(), FALSE);
-    test::StartUnix(L"/bin/chmod 000 " + test::UnixPath(path));
+    test::StartUnix(L"Z:\\bin\\chmod 000 " + test::UnixPath(path));
     denied = WaitUntil([&] { return ListingDenied(path); }, 3s);
   }
   ~UnreadableFolder() {
     if (!denied) return;
-    test::StartUnix(L"/bin/chmod 755 " + test::UnixPath(path));
+    test::StartUnix(L"Z:\\bin\\chmod 755 " + test::UnixPath(path));
     WaitUntil([&] { return !ListingDenied(path); }, 5s);
   }
   // The program as it meets this folder.
