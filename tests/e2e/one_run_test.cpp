@@ -26,6 +26,20 @@ bool ListingDenied(const std::wstring& folder) {
   return search == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED;
 }
 
+// Whether the tests run as the Unix root (`id -u` is 0), whom no folder permission stops: read
+// from this process's own status, so no program needs to start for it.
+bool TestsRunAsRoot() {
+  const HANDLE file = CreateFileW(L"Z:\\proc\\self\\status", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return true;
+  std::string status;
+  char buffer[4096];
+  DWORD read = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) status.append(buffer, read);
+  CloseHandle(file);
+  return status.find("\nUid:\t0\t") != std::string::npos;
+}
+
 // A folder holding a licence that may not be listed. Wine refuses the listing of a Unix folder
 // without read permission only to a user other than root; where the tests run as root (the
 // CI), the fault test program's point "list-denied" stands for it, for a folder of this name.
@@ -33,8 +47,10 @@ struct UnreadableFolder {
   explicit UnreadableFolder(const Machine& machine) : path(machine.root / L"Unreadable") {
     test::MakeFolders(path);
     CopyFileW(test::SourcePath(L"samples\\shop.lic").c_str(), (path + L"\\shop.lic").c_str(), FALSE);
+    if (TestsRunAsRoot()) return;
     test::StartUnix(L"Z:\\bin\\chmod 000 " + test::UnixPath(path));
-    denied = WaitUntil([&] { return ListingDenied(path); }, 3s);
+    denied = WaitUntil([&] { return ListingDenied(path); }, 5s);
+    EXPECT_TRUE(denied) << "Wine refuses the listing to a user other than root";
   }
   ~UnreadableFolder() {
     if (!denied) return;
