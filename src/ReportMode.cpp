@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -17,6 +18,7 @@
 #include "core/Usage.h"
 #include "gui/Application.h"
 #include "gui/ProcessorFault.h"
+#include "gui/Window.h"
 #include "system/AnsiPaths.h"
 #include "system/Console.h"
 #include "system/Deploy.h"
@@ -27,6 +29,7 @@
 #include "system/RunCommand.h"
 #include "system/ThisComputer.h"
 #include "system/WriteBeside.h"
+#include "uSplashScreen.h"
 
 namespace orv {
 namespace {
@@ -35,8 +38,8 @@ constexpr int kAllDecoded = 0, kSomeFailed = 1, kNothingDone = 2;
 
 std::wstring Described(const std::exception_ptr& error) { return WithClosingDot(ErrorMessage(error)); }
 
-// The decode path's host without a window: the reports only go to their files, and what
-// fails goes to the console.
+// The run's host without a window: the reports only go to their files, and what the run
+// meets besides them goes to the console.
 class ConsoleHost : public LicenceHost {
  public:
   explicit ConsoleHost(const ParentConsole& console) : console_(console) {}
@@ -59,6 +62,9 @@ class ConsoleHost : public LicenceHost {
   }
   // The report's only copy goes to the standard output, before the overview.
   void ReportNotSaved(const std::wstring& report) override { console_.Line(TrimControl(report)); }
+  void PathSkipped(const std::wstring& said) override { console_.ErrorLine(said); }
+  // Every licence has its line in the overview, one alone too.
+  bool ShowsOneLicenceAlone() override { return false; }
 
  private:
   const ParentConsole& console_;
@@ -86,18 +92,21 @@ bool Tell(const std::vector<OverviewEntry>& entries, const std::vector<Unreadabl
   }
 }
 
-int Decode(const std::vector<LicenceItem>& items, const std::vector<UnreadableFolder>& unreadable,
-           const StartRequest& request, const BaseLocations& at, const ParentConsole& console) {
+// The run over the console host, then its overview. Gives the exit code.
+int Decode(const RunItems& run, const StartRequest& request, const BaseLocations& at,
+           const ParentConsole& console) {
   ConsoleHost host(console);
   ToolsAccess tools{ToolsWorkingFolder(at.tempFolder)};
   tools.workers = MachineWorkers();  // the extraction's rule: one per core, 1 to 4
-  const std::vector<OverviewEntry> entries = DecodeLicenceBatch(items, host.AutoSave(), host, tools);
-  const bool written = Tell(entries, unreadable, request, console);
+  const std::vector<OverviewEntry> entries = RunLicences(run, host, tools);
+  const bool written = Tell(entries, run.unreadable, request, console);
   const bool all = std::all_of(entries.begin(), entries.end(), [](const OverviewEntry& e) {
     return e.decoded.has_value() && e.saveError.empty();
   });
+  const bool refused =
+      std::any_of(run.items.begin(), run.items.end(), [](const LicenceItem& i) { return i.refused; });
   if (!written) return kNothingDone;
-  return all && unreadable.empty() ? kAllDecoded : kSomeFailed;
+  return all && run.unreadable.empty() && !refused ? kAllDecoded : kSomeFailed;
 }
 
 // What the clean-up could not settle, or set aside, is said on standard error.
@@ -134,7 +143,8 @@ bool EndTools(bool tell) {
   return true;
 }
 
-// Ctrl+C, a closed console, a log-off or a shut-down end the process on the handler's thread.
+// Ctrl+C or a closed console end the process on the handler's thread (a log-off or a shut-down
+// comes to SessionWatch instead).
 // During deployment the system ends the process, as a kill would (the next start recovers).
 BOOL WINAPI OnConsoleEnd(DWORD) {
   if (!EndTools(true)) return FALSE;
@@ -147,8 +157,6 @@ BOOL WINAPI OnConsoleEnd(DWORD) {
 // the tools go and the machine is restored before it returns, as the main window does.
 class SessionWatch {
  public:
-  static constexpr const wchar_t* kClassName = L"OrvandelReportSession";
-
   SessionWatch() : ready_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     thread_ = std::thread([this] { Run(); });
     WaitForSingleObject(ready_.Get(), INFINITE);
@@ -161,65 +169,53 @@ class SessionWatch {
   SessionWatch& operator=(const SessionWatch&) = delete;
 
  private:
+  // Top-level, never shown; without it the session's end would come as a kill.
+  class Hidden : public Window {
+   public:
+    static constexpr const wchar_t* kClassName = L"OrvandelReportSession";
+    Hidden() {
+      RegisterClassOnce(kClassName, COLOR_BTNFACE);
+      CreateCustom(kClassName, App().Title().c_str(), WS_POPUP, WS_EX_TOOLWINDOW, nullptr);
+    }
+
+   protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+      switch (message) {
+        case WM_QUERYENDSESSION:
+          return TRUE;
+        case WM_ENDSESSION:
+          if (wParam) EndTools(false);
+          return 0;
+        case WM_CLOSE:
+          DestroyWindow(Handle());
+          return 0;
+        case WM_DESTROY:
+          PostQuitMessage(0);
+          return 0;
+      }
+      return Window::HandleMessage(message, wParam, lParam);
+    }
+  };
+
+  // The window lives and goes on this thread, which owns it.
   void Run() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = kClassName;
-    RegisterClassExW(&wc);
-    // Top-level, never shown; without it the session's end would come as a kill.
-    window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kClassName, App().Title().c_str(), WS_POPUP, 0, 0, 0, 0,
-                              nullptr, nullptr, wc.hInstance, nullptr);
+    std::optional<Hidden> hidden;
+    try {
+      hidden.emplace();
+      window_ = hidden->Handle();
+    } catch (const EOSError&) {
+      // No window to be had (no desktop yet): the run goes on without the watch.
+    }
     SetEvent(ready_.Get());
     if (!window_) return;
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
   }
 
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-      case WM_QUERYENDSESSION:
-        return TRUE;
-      case WM_ENDSESSION:
-        if (wParam) EndTools(false);
-        return 0;
-      case WM_CLOSE:
-        DestroyWindow(hwnd);
-        return 0;
-      case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    }
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-  }
-
   Handle ready_;
   HWND window_ = nullptr;
   std::thread thread_;
 };
-
-std::size_t Licences(const std::vector<LicenceItem>& items) {
-  return std::count_if(items.begin(), items.end(), [](const LicenceItem& i) { return !i.emptyFolder; });
-}
-
-// The licences that are there. A missing one is not handed to the tools, which would then
-// read an empty folder and find nothing wrong; it and every folder without licences are said.
-std::vector<LicenceItem> PresentLicences(const std::vector<LicenceItem>& items,
-                                         const ParentConsole& console) {
-  std::vector<LicenceItem> present;
-  for (const LicenceItem& item : items) {
-    if (item.refused)
-      console.ErrorLine(RefusedPathText(item.path));
-    else if (item.emptyFolder)
-      console.ErrorLine(NoLicenceInFolderText(item.path));
-    else if (GetFileAttributesW(item.path.c_str()) == INVALID_FILE_ATTRIBUTES)
-      console.ErrorLine(L"Нет файла лицензии " + item.path + L".");
-    else
-      present.push_back(item);
-  }
-  return present;
-}
 
 }  // namespace
 
@@ -236,18 +232,16 @@ int ReportWithoutWindow(const StartRequest& request, bool anotherInstanceRuns) {
     return kNothingDone;
   }
   // No path: this computer's licences, where the platform looks for them.
-  FoundLicences found;
-  if (request.paths.empty()) found = FindThisComputersLicences();
-  std::vector<LicenceItem> named;
-  for (const std::wstring& path : found.paths) named.push_back({.path = path, .thisComputersPlace = true});
-  if (!request.paths.empty()) named = ExpandLicencePaths(request.paths);
-  const std::vector<LicenceItem> items = PresentLicences(named, console);
-  if (items.empty()) {
-    for (const UnreadableFolder& folder : found.unreadable) console.ErrorLine(UnreadableFolderLine(folder));
+  const RunItems run =
+      request.paths.empty() ? ThisComputersLicenceItems() : ExpandLicencePaths(request.paths);
+  if (!HoldsLicence(run.items)) {
+    // Nothing for the tools: the run says what it met without them in place.
+    ConsoleHost host(console);
+    RunLicences(run, host, ToolsAccess{});
+    for (const UnreadableFolder& folder : run.unreadable) console.ErrorLine(UnreadableFolderLine(folder));
     console.ErrorLine(kNoLicenceFound);
     return kNothingDone;
   }
-  const bool someMissing = items.size() < Licences(named);
   // What nobody handles (a fault in a module of others, which cannot be unwound; an error that
   // ends in std::terminate; either on any thread, or after this function): said, the machine
   // restored where deployment got that far, and exit code 2.
@@ -273,8 +267,7 @@ int ReportWithoutWindow(const StartRequest& request, bool anotherInstanceRuns) {
   int code = kSomeFailed;
   try {
     FaultPoint(L"report");
-    code = std::max(Decode(items, found.unreadable, request, at, console),
-                    someMissing ? kSomeFailed : kAllDecoded);
+    code = Decode(run, request, at, console);
   } catch (const EProcessorFault&) {
     console.ErrorLine(Described(std::current_exception()));
     code = kNothingDone;

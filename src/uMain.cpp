@@ -14,12 +14,10 @@
 #include "gui/ProcessorFault.h"
 #include "system/AnsiPaths.h"
 #include "system/BringToFront.h"
-#include "system/DroppedFiles.h"
 #include "system/HandOver.h"
 #include "system/LicencePaths.h"
 #include "system/Resources.h"
 #include "system/RunCommand.h"
-#include "system/ThisComputer.h"
 
 namespace orv {
 
@@ -91,9 +89,6 @@ TfMain::TfMain(Deployment& deployment)
       pane_(Memo1),
       deployment_(deployment) {
   OpenDialog1.filter = L"Файлы лицензий 1С|*.lic";
-  onShow = [this] { FormShow(); };
-  onCloseQuery = [this] { return actions.CloseAllowed(); };
-  onClose = [this] { FormClose(); };
   Button2.onClick = [this] { Button2Click(); };
   Button1.onClick = [this] { Button1Click(); };
   Button4.onClick = [this] { Button4Click(); };
@@ -203,12 +198,7 @@ void TfMain::Button3Click() {
 }
 
 void TfMain::Button5Click() {
-  actions.Run([this] {
-    const FoundLicences found = FindThisComputersLicences();
-    std::vector<LicenceItem> items;
-    for (const std::wstring& path : found.paths) items.push_back({.path = path, .thisComputersPlace = true});
-    RunLicences(items, *this, Tools(), found.unreadable);
-  });
+  actions.Run([this] { RunLicences(ThisComputersLicenceItems(), *this, Tools()); });
 }
 
 void TfMain::LinkLabel1LinkClick(const std::wstring& link) {
@@ -223,31 +213,21 @@ void TfMain::RunQueuedLicences(const std::vector<std::wstring>& paths) {
   RunLicences(ExpandLicencePaths(paths), *this, Tools());
 }
 
-// The ways in that come as messages.
+// The licences that wait, asked for by the gate.
 LRESULT TfMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_COPYDATA:
-      return OnCopyData(lParam);
-    case WM_DROPFILES:
-      OnDropFiles(wParam);
-      return 0;
-    case kRunLicences:
-      actions.RunQueued();
-      return 0;
-  }
-  return Form::HandleMessage(message, wParam, lParam);
+  if (message != kRunLicences) return Form::HandleMessage(message, wParam, lParam);
+  actions.RunQueued();
+  return 0;
 }
 
 // What another process sends is checked before anything is opened; a message that fails the
 // check is ignored.
-LRESULT TfMain::OnCopyData(LPARAM lParam) {
-  const std::optional<std::vector<std::wstring>> paths = ReceiveHandOver(lParam);
-  if (!paths) return FALSE;
+bool TfMain::OnCopyData(const COPYDATASTRUCT& data) {
+  const std::optional<std::vector<std::wstring>> paths = ReceiveHandOver(data);
+  if (!paths) return false;
   BringToFront(Handle());
   QueueLicences(*paths);
-  return TRUE;
+  return true;
 }
-
-void TfMain::OnDropFiles(WPARAM wParam) { QueueLicences(TakeDroppedFiles(reinterpret_cast<HDROP>(wParam))); }
 
 }  // namespace orv

@@ -51,8 +51,6 @@ class TfMain : public Form, public LicenceHost {
   // The pane's content becomes the usage legend.
   void ShowManual();
 
-  void FormShow();
-  void FormClose();
   void Button2Click();
   void Button1Click();
   void Button4Click();
@@ -80,15 +78,20 @@ class TfMain : public Form, public LicenceHost {
   void LicenceFailed(const std::exception_ptr& error) override;
 
  protected:
+  // Form
+  void FormShow() override;
+  bool FormCloseQuery() override { return actions.CloseAllowed(); }
+  void FormClose() override;
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnEndSession(bool ending) override;
+  // The ways in that come as messages: a second start's hand-over, a drop.
+  bool OnCopyData(const COPYDATASTRUCT& data) override;
+  void OnDropFiles(std::vector<std::wstring> paths) override { QueueLicences(std::move(paths)); }
 
  private:
   void SaveReport();
   ToolsAccess Tools() const;
   void RunQueuedLicences(const std::vector<std::wstring>& paths);
-  LRESULT OnCopyData(LPARAM lParam);
-  void OnDropFiles(WPARAM wParam);
 
   MemoPane pane_;  // Memo1's text, as the actions write it
   Deployment& deployment_;

@@ -21,16 +21,19 @@ struct ToolsAccess {
 };
 
 // What the decode path needs from whoever shows its reports: the main window (TfMain), the
-// report mode without a window, or a test. The host shows and tells; the actions decode,
+// report mode's console (ConsoleHost), or a test. The host shows and tells; the actions decode,
 // choose the report files and save them. Every way a licence comes in ends in one of two
 // actions over a host:
-//   DecodeLicense (the "DecodeLicenseData" button): Pane().Clear(), ProcessMessages(), then
-//     ChosenLicence() and AutoSave(), read after the processing, which may have handled an
+//   DecodeLicense (the window's "DecodeLicenseData" button): Pane().Clear(), ProcessMessages(),
+//     then ChosenLicence() and AutoSave(), read after the processing, which may have handled an
 //     "Open" or a click on the auto-save box; ReportComplete() once the report is in the pane.
-//   RunLicences (command line, hand-over, drop; see LicenceRun.h): AutoSave() and
-//     Choose(first licence) at the start, then for each licence Decoding(path),
-//     ProcessMessages(), its report, ReportComplete() after a good one, and LicenceFailed()
-//     for an error that ends only that licence (its report could not be saved).
+//   RunLicences (the window's runs: command line, hand-over, drop, "FindLicenses"; and every
+//     /report; see LicenceRun.h): AutoSave() and Choose(first licence) at the start, then in
+//     run order PathSkipped() for a refused path or a folder without licences, and for each
+//     licence Decoding(path), ProcessMessages(), its report, ReportComplete() after a good one,
+//     LicenceFailed() for an error that ends only that licence (its report could not be saved)
+//     and ReportNotSaved() after it. A run of one licence is DecodeLicense's, after Choose(),
+//     for a host that ShowsOneLicenceAlone().
 // Everything is called on the caller's thread, inside the action.
 class LicenceHost {
  public:
@@ -55,6 +58,12 @@ class LicenceHost {
   // A report of a run that was read but not saved (after LicenceFailed): a host whose pane
   // nobody sees shows it elsewhere.
   virtual void ReportNotSaved(const std::wstring& /*report*/) {}
+  // A step of a run that is no licence (RefusedPathText, NoLicenceInFolderText), said after it
+  // went into the pane: a host whose pane nobody sees says it elsewhere.
+  virtual void PathSkipped(const std::wstring& /*said*/) {}
+  // Whether a run of one licence shows it as "Open" then "DecodeLicenseData" would (a window),
+  // or as a run of one, with its overview entry and its failed save as that licence's failure.
+  virtual bool ShowsOneLicenceAlone() { return true; }
 };
 
 }  // namespace orv

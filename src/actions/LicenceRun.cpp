@@ -100,10 +100,10 @@ std::vector<OverviewEntry> DecodeLicenceBatch(const std::vector<LicenceItem>& it
   std::vector<std::wstring> written;
   for (size_t i = 0; i < items.size(); ++i) {
     const LicenceItem& item = items[i];
-    if (item.refused) {
-      host.Pane().AppendLine(RefusedPathText(item.path));
-    } else if (item.emptyFolder) {
-      host.Pane().AppendLine(NoLicenceInFolderText(item.path));
+    if (!item.IsLicence()) {
+      const std::wstring said = item.refused ? RefusedPathText(item.path) : NoLicenceInFolderText(item.path);
+      host.Pane().AppendLine(said);
+      host.PathSkipped(said);
     } else {
       std::vector<std::wstring> onlyNamesLater;
       for (size_t later = i + 1; later < items.size(); ++later)
@@ -120,7 +120,7 @@ std::vector<OverviewEntry> RunLicences(const std::vector<LicenceItem>& items, Li
                                        const std::vector<UnreadableFolder>& unreadable) {
   // A licence of this computer's places has its save checked, as in a run of several.
   if (items.size() == 1 && items.front().IsLicence() && !items.front().thisComputersPlace &&
-      unreadable.empty()) {
+      unreadable.empty() && host.ShowsOneLicenceAlone()) {
     host.Choose(items.front().path);
     DecodeLicense(host, tools);
     return {};

@@ -4,7 +4,8 @@
 
 namespace orv {
 
-// Where the actions write their report: the main window's pane, or a plain text in tests.
+// Where the actions write their report: the main window's pane (MemoPane), or a plain text
+// (TextReportPane) that /report keeps for the files and the tests read.
 // Its text is always empty or ends with CR LF.
 class ReportPane {
  public:

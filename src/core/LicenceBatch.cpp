@@ -31,6 +31,10 @@ std::vector<std::wstring> LicenceFilesInOrder(std::vector<std::wstring> names) {
   return names;
 }
 
+bool HoldsLicence(const std::vector<LicenceItem>& items) {
+  return std::any_of(items.begin(), items.end(), [](const LicenceItem& item) { return item.IsLicence(); });
+}
+
 std::wstring ReportNamesTakenText(std::wstring_view firstName, std::wstring_view secondName) {
   if (SameFileName(firstName, secondName))
     return L"файл " + std::wstring(firstName) + L" уже занят отчётом другой лицензии";

@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/RunOverview.h"
+
 namespace orv {
 
 // A folder stands for the files directly in it whose names end in ".lic" (in any case; a
@@ -19,6 +21,16 @@ struct LicenceItem {
   bool thisComputersPlace = false;
   bool IsLicence() const { return !emptyFolder && !refused; }
 };
+
+// The steps of one run as its way in gave them, and the folders named on the way that could
+// not be listed (the overview names them with the reason). The same for every front end.
+struct RunItems {
+  std::vector<LicenceItem> items;
+  std::vector<UnreadableFolder> unreadable;
+};
+
+// Whether any step is a licence for the tools (a missing file too: they find it unreadable).
+bool HoldsLicence(const std::vector<LicenceItem>& items);
 
 // Said for a path that is refused unopened.
 std::wstring RefusedPathText(std::wstring_view path);

@@ -10,6 +10,7 @@
 #include "core/Text.h"
 #include "gui/Form.h"
 #include "gui/ProcessorFault.h"
+#include "gui/Window.h"
 #include "system/Encoding.h"
 #include "system/Win32Error.h"
 
@@ -54,19 +55,12 @@ void Application::Initialize() {
 
 HWND Application::OwnerWindow() {
   if (owner_) return owner_;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hIcon = icon_;
-  wc.hIconSm = smallIcon_;
-  wc.lpszClassName = L"OrvApplication";
-  // Already there when an earlier creation of the window failed.
-  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-    RaiseLastError(L"RegisterClassExW");
-  // Never shown; a tool window besides, so the shell would list it under no circumstance.
-  owner_ = CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, title_.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
-                           nullptr, wc.hInstance, nullptr);
+  constexpr wchar_t kClassName[] = L"OrvApplication";
+  Window::RegisterClassOnce(kClassName, COLOR_BTNFACE, icon_, smallIcon_);
+  // Never shown, and bound to no object; a tool window besides, so the shell would list it
+  // under no circumstance.
+  owner_ = CreateWindowExW(WS_EX_TOOLWINDOW, kClassName, title_.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
+                           nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!owner_) RaiseLastError(L"CreateWindowExW");
   return owner_;
 }

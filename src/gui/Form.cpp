@@ -5,6 +5,7 @@
 #include "core/Error.h"
 #include "gui/Application.h"
 #include "gui/Dpi.h"
+#include "system/DroppedFiles.h"
 
 namespace orv {
 namespace {
@@ -114,8 +115,7 @@ Form::Form(const FormRow& form, std::span<const ControlRow> controls)
 Form::~Form() {
   App().RemoveForm(this);
   if (Handle()) DestroyWindow(Handle());
-  for (const auto& [fontRow, font] : fonts_) DeleteObject(font);
-}
+}  // the fonts go after the controls that used them
 
 Control* Form::Find(std::wstring_view name) const {
   for (const auto& control : controls_)
@@ -124,19 +124,19 @@ Control* Form::Find(std::wstring_view name) const {
 }
 
 void Form::MakeFonts() {
-  std::map<const FontSpec*, HFONT> fonts;
-  fonts[nullptr] = MakeFont(row_.font, dpi_);
+  std::map<const FontSpec*, GdiObject<HFONT>> fonts;
+  fonts[nullptr] = GdiObject<HFONT>(MakeFont(row_.font, dpi_));
   for (const auto& control : controls_)
     if (const FontSpec* fontRow = control->Row().font; fontRow && !fonts.count(fontRow))
-      fonts[fontRow] = MakeFont(*fontRow, dpi_);
+      fonts[fontRow] = GdiObject<HFONT>(MakeFont(*fontRow, dpi_));
   for (const auto& control : controls_)
-    SendMessageW(control->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(fonts[control->Row().font]), FALSE);
-  // The controls hold the new fonts now; the old ones may go.
-  for (const auto& [fontRow, font] : fonts_) DeleteObject(font);
+    SendMessageW(control->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(fonts[control->Row().font].get()),
+                 FALSE);
+  // The controls hold the new fonts now; the old ones go with the assignment.
   fonts_ = std::move(fonts);
 }
 
-HFONT Form::FontOf(const ControlRow& row) const { return fonts_.at(row.font); }
+HFONT Form::FontOf(const ControlRow& row) const { return fonts_.at(row.font).get(); }
 
 // A maximized form keeps its size; the docked controls follow whatever client area it has.
 void Form::Arrange() {
@@ -212,7 +212,7 @@ void Form::Show(int command) {
   shown_ = true;
   // The showing step reports the show handler's error as a handler's.
   try {
-    if (onShow) onShow();
+    FormShow();
   } catch (...) {
     App().ShowException(std::current_exception());
   }
@@ -221,8 +221,8 @@ void Form::Show(int command) {
 void Form::Paint() { RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN); }
 
 void Form::Close() {
-  if (onCloseQuery && !onCloseQuery()) return;
-  if (onClose) onClose();
+  if (!FormCloseQuery()) return;
+  FormClose();
   if (App().MainForm() == this)
     DestroyWindow(Handle());
   else
@@ -267,13 +267,13 @@ bool Form::FocusNext(bool backwards) {
   return false;
 }
 
-void Form::OnActivate(WPARAM wParam) {
-  if (LOWORD(wParam) == WA_INACTIVE) {
+void Form::OnActivate(bool active, bool minimized) {
+  if (!active) {
     const HWND focus = GetFocus();
     if (focus && IsChild(Handle(), focus)) lastFocus_ = focus;
     return;
   }
-  if (HIWORD(wParam)) return;  // activated while minimized: the focus stays with the form
+  if (minimized) return;  // the focus stays with the form
   const HWND target =
       lastFocus_ && IsWindow(lastFocus_) && Focusable(lastFocus_) ? lastFocus_ : FirstFocusable();
   SetFocus(target ? target : Handle());
@@ -316,7 +316,7 @@ bool Form::Route(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   return false;
 }
 
-void Form::OnSize(WPARAM kind) {
+void Form::OnSize(UINT kind, int /*width*/, int /*height*/) {
   if (kind != SIZE_MINIMIZED) FollowClientArea();
 }
 
@@ -343,10 +343,10 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (Route(message, wParam, lParam, routed)) return routed;
   switch (message) {
     case WM_SIZE:
-      OnSize(wParam);
+      OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
       break;
     case WM_ACTIVATE:
-      OnActivate(wParam);
+      OnActivate(LOWORD(wParam) != WA_INACTIVE, HIWORD(wParam) != 0);
       return 0;
     case WM_CLOSE:
       OnClose();
@@ -362,6 +362,13 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DPICHANGED:
       OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return 0;
+    case WM_DROPFILES:
+      OnDropFiles(TakeDroppedFiles(reinterpret_cast<HDROP>(wParam)));
+      return 0;
+    case WM_COPYDATA: {
+      const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+      return data && OnCopyData(*data) ? TRUE : FALSE;
+    }
   }
   return DefWindowProcW(Handle(), message, wParam, lParam);
 }

@@ -1,7 +1,6 @@
 #pragma once
 #include <windows.h>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "gui/Controls.h"
+#include "gui/Gdi.h"
 #include "gui/Layout.h"
 #include "gui/Window.h"
 
@@ -36,17 +36,13 @@ class Form : public Window {
   void Show(int command = SW_SHOWNORMAL);
   // Draws what is pending at once, the controls included.
   void Paint();
-  // Runs onClose unless onCloseQuery says no; the main form is then destroyed (ending the
+  // Runs FormClose unless FormCloseQuery says no; the main form is then destroyed (ending the
   // loop), any other is hidden.
   void Close();
   // Moves the keyboard focus along the tab order, skipping disabled controls.
   bool FocusNext(bool backwards);
 
   int Dpi() const { return dpi_; }
-
-  std::function<void()> onShow;        // the first time Show makes the form visible
-  std::function<bool()> onCloseQuery;  // whether the form may close now
-  std::function<void()> onClose;
 
   // Hands a child's notification to its control's object (for the form and its panels).
   bool Route(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
@@ -55,9 +51,17 @@ class Form : public Window {
   // A form of its own handles its messages first and hands the rest to this one.
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-  // One per message the form handles, with the form's behaviour.
-  virtual void OnSize(WPARAM kind);
-  virtual void OnActivate(WPARAM wParam);
+  // The form's events, for a form of its own to override: the first time Show makes it
+  // visible; whether it may close now; it closes.
+  virtual void FormShow() {}
+  virtual bool FormCloseQuery() { return true; }
+  virtual void FormClose() {}
+
+  // One per message the form handles, its parameters unpacked, with the form's behaviour.
+  // `kind` is SIZE_RESTORED, SIZE_MINIMIZED...; the size is the client area's.
+  virtual void OnSize(UINT kind, int width, int height);
+  // Activated or not; `minimized`: activated while minimized.
+  virtual void OnActivate(bool active, bool minimized);
   virtual void OnClose();
   virtual bool OnQueryEndSession();
   // The user logs off or the system shuts down (`ending`), or either was called off.
@@ -65,6 +69,10 @@ class Form : public Window {
   virtual void OnDestroy();
   // The window moved to a monitor of another DPI; `suggested` is the system's new place.
   virtual void OnDpiChanged(int dpi, const RECT& suggested);
+  // Files dropped onto a form that accepts them (DragAcceptFiles), the drop released.
+  virtual void OnDropFiles(std::vector<std::wstring> /*paths*/) {}
+  // WM_COPYDATA from another process; whether it was taken.
+  virtual bool OnCopyData(const COPYDATASTRUCT& /*data*/) { return false; }
 
  private:
   void MakeFonts();
@@ -81,7 +89,7 @@ class Form : public Window {
   int dpi_;
   std::vector<std::unique_ptr<Control>> controls_;
   std::unordered_map<HWND, Control*> byHandle_;
-  std::map<const FontSpec*, HFONT> fonts_;  // nullptr: the form's font
+  std::map<const FontSpec*, GdiObject<HFONT>> fonts_;  // nullptr: the form's font
   HWND lastFocus_ = nullptr;
   bool shown_ = false;
 };

@@ -1,6 +1,5 @@
 #include "gui/Window.h"
 
-#include <set>
 #include <string>
 
 #include "core/Error.h"
@@ -18,8 +17,6 @@ Window::~Window() {
 }
 
 void Window::RegisterClassOnce(const wchar_t* className, int background, HICON icon, HICON smallIcon) {
-  static std::set<std::wstring> registered;
-  if (!registered.insert(className).second) return;
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.style = CS_DBLCLKS;
@@ -30,10 +27,9 @@ void Window::RegisterClassOnce(const wchar_t* className, int background, HICON i
   wc.hIcon = icon;
   wc.hIconSm = smallIcon;
   wc.lpszClassName = className;
-  if (!RegisterClassExW(&wc)) {
-    registered.erase(className);
+  // The system keeps what is registered: a second registration, on any thread, finds it.
+  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
     RaiseLastError(L"RegisterClassExW");
-  }
 }
 
 void Window::CreateCustom(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle,
@@ -51,6 +47,7 @@ LRESULT CALLBACK Window::StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
   Window* self = nullptr;
   if (message == WM_NCCREATE) {
     self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
     self->hwnd_ = hwnd;
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   } else {

@@ -4,7 +4,8 @@
 namespace orv {
 
 // Owns one HWND. Windows of our own classes reach their object through GWLP_USERDATA, set
-// at WM_NCCREATE; standard controls are only attached. No exception leaves a window
+// at WM_NCCREATE (a window of our class made without an object gets the default procedure);
+// standard controls are only attached. No exception leaves a window
 // procedure: the application shows it in the error box and the message counts as handled.
 class Window {
  public:
@@ -15,10 +16,13 @@ class Window {
 
   HWND Handle() const { return hwnd_; }
 
- protected:
-  // Registers `className` once per process; `background` is a system colour index.
+  // The one registration of our window classes, for every window of the program: the class
+  // `className` with the procedure that reaches a Window object, once per process, from any
+  // thread; `background` is a system colour index.
   static void RegisterClassOnce(const wchar_t* className, int background, HICON icon = nullptr,
                                 HICON smallIcon = nullptr);
+
+ protected:
   // Creates a window of a class registered above, bound to this object.
   void CreateCustom(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle, HWND parent);
   // Takes a window made elsewhere (a standard control).

@@ -19,10 +19,8 @@ bool HandOver(HWND running, const std::vector<std::wstring>& fullPaths) {
          taken == TRUE;
 }
 
-std::optional<std::vector<std::wstring>> ReceiveHandOver(LPARAM copyData) {
-  const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(copyData);
-  if (!data) return std::nullopt;
-  return DecodeHandOver(data->dwData, static_cast<const unsigned char*>(data->lpData), data->cbData);
+std::optional<std::vector<std::wstring>> ReceiveHandOver(const COPYDATASTRUCT& data) {
+  return DecodeHandOver(data.dwData, static_cast<const unsigned char*>(data.lpData), data.cbData);
 }
 
 }  // namespace orv

@@ -12,7 +12,7 @@ namespace orv {
 // or did not take them.
 bool HandOver(HWND running, const std::vector<std::wstring>& fullPaths);
 
-// What a WM_COPYDATA's lParam holds, when it is a well-formed hand-over.
-std::optional<std::vector<std::wstring>> ReceiveHandOver(LPARAM copyData);
+// What a WM_COPYDATA's data holds, when it is a well-formed hand-over.
+std::optional<std::vector<std::wstring>> ReceiveHandOver(const COPYDATASTRUCT& data);
 
 }  // namespace orv

@@ -5,17 +5,23 @@
 #include "core/CommandLine.h"
 #include "core/HandOver.h"
 #include "core/Paths.h"
-#include "system/FolderEntries.h"
+#include "system/Attributes.h"
+#include "system/FaultHook.h"
 #include "system/ThisComputer.h"
+#include "system/Win32Error.h"
 
 namespace orv {
 namespace {
 
-std::vector<std::wstring> FileNamesIn(const std::wstring& folder) {
-  std::vector<std::wstring> names;
-  for (const FolderEntry& entry : ListFolder(folder).entries)
-    if (!entry.IsFolder()) names.push_back(entry.name);
-  return names;
+// A folder named on the way in, listed as this computer's folders are. Wine lets root list any
+// folder: there the fault test program stands for one that may not be listed, by leaving
+// ERROR_ACCESS_DENIED as the last error at the point "list <folder's name>".
+FolderListing ListNamedFolder(const std::wstring& folder) {
+  SetLastError(ERROR_SUCCESS);
+  LowerFaultPoint((L"list " + FileNameOf(folder)).c_str());
+  if (GetLastError() == ERROR_ACCESS_DENIED)
+    return {FolderListing::State::Unreadable, {}, SystemErrorMessage(ERROR_ACCESS_DENIED) + L"."};
+  return ListFolderFiles(folder);
 }
 
 }  // namespace
@@ -34,25 +40,38 @@ std::wstring NativePath(const std::wstring& path) {
 
 std::vector<std::wstring> StartArguments() { return CommandLineArguments(GetCommandLineW()); }
 
-std::vector<LicenceItem> ExpandLicencePaths(const std::vector<std::wstring>& paths) {
-  std::vector<LicenceItem> items;
+RunItems ExpandLicencePaths(const std::vector<std::wstring>& paths) {
+  RunItems run;
   for (const std::wstring& given : paths) {
     const std::wstring path = NativePath(given);
     // Device and pipe paths, wildcards, streams: refused before anything is opened.
     if (!IsPlainFullPath(path)) {
-      items.push_back({path, false, true});
+      run.items.push_back({path, false, true});
       continue;
     }
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      items.push_back({path});
+    if (!IsFolder(path)) {
+      run.items.push_back({path});
       continue;
     }
-    const std::vector<std::wstring> licences = LicenceFileNamesAsExplorer(FileNamesIn(path));
-    if (licences.empty()) items.push_back({path, true});
-    for (const std::wstring& name : licences) items.push_back({WithTrailingBackslash(path) + name});
+    // Never taken for an empty folder: the overview names it with the reason.
+    const FolderListing listing = ListNamedFolder(path);
+    if (listing.state == FolderListing::State::Unreadable) {
+      run.unreadable.push_back({path, listing.reason});
+      continue;
+    }
+    const std::vector<std::wstring> licences = LicenceFileNamesAsExplorer(listing.names);
+    if (licences.empty()) run.items.push_back({path, true});
+    for (const std::wstring& name : licences) run.items.push_back({WithTrailingBackslash(path) + name});
   }
-  return items;
+  return run;
+}
+
+RunItems ThisComputersLicenceItems() {
+  const FoundLicences found = FindThisComputersLicences();
+  RunItems run{{}, found.unreadable};
+  for (const std::wstring& path : found.paths)
+    run.items.push_back({.path = path, .thisComputersPlace = true});
+  return run;
 }
 
 }  // namespace orv

@@ -50,7 +50,13 @@ TEST(ReportWithoutWindow, WritesTheReportsSaysWhatHappenedByItsExitCodeAndRestor
        L"   broken.lic - не декодирован\r\n"
        L"   shop.lic - PIN-код 123-456-789-012-345, регистрационный номер 8100123456\r\n"},
       {"a folder without licences", {}, 2, L"нет файлов лицензий"},
-      {"a named file that is not there", {L"shop.lic"}, 1, L"Нет файла лицензии", false, false, true},
+      {"a named file that is not there",
+       {L"shop.lic"},
+       1,
+       L"missing.lic - не декодирован",
+       false,
+       false,
+       true},
       {"deployment fails", {L"shop.lic"}, 2, L"Cannot create file", true},
       {"an instance already runs in this logon", {L"shop.lic"}, 2, L"уже запущен", false, true},
   };

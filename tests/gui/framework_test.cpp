@@ -1,6 +1,8 @@
 // The framework's own rules: the application title, the two error boxes, the report pane.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "GuiSupport.h"
 #include "core/Error.h"
 #include "gui/Application.h"
@@ -21,6 +23,10 @@ const ControlRow kTestControls[] = {
 
 struct TestForm : Form {
   TestForm() : Form(kTestForm, kTestControls) {}
+  void FormShow() override {
+    if (shown) shown();
+  }
+  std::function<void()> shown;
 };
 
 }  // namespace
@@ -139,7 +145,7 @@ TEST(HandlerErrors, AShowHandlerErrorIsReportedAndTheFormStillShows) {
   InitializeOnce();
   TestForm form;
   int shows = 0;
-  form.onShow = [&] {
+  form.shown = [&] {
     ++shows;
     throw EResNotFound(L"Resource MANUAL not found");
   };

@@ -14,6 +14,8 @@
 //   read-worker       a licence-reading worker faults in our own code
 //   report-uncaught   /report, once the tools are in place, raises on a thread of its own an
 //                     error nothing catches
+//   list-denied       a folder named "Unreadable", given or dropped, cannot be listed
+//                     (ERROR_ACCESS_DENIED), as Wine running as root cannot make one
 #include <windows.h>
 
 #include <cstring>
@@ -52,6 +54,7 @@ void FaultPoint(const wchar_t* where) {
     OwnFault();
   if (point == L"report" && fault == L"report-uncaught")
     std::thread([] { throw std::runtime_error("An error nothing caught"); }).join();
+  if (point == L"list Unreadable" && fault == L"list-denied") SetLastError(ERROR_ACCESS_DENIED);
   if (point == L"start-up" && fault == L"start-up") OwnFault();
   if (point == L"start-up" && fault == L"start-up-foreign") fill(nowhere, 0, 16);
   if (point == L"report" && fault == L"report") OwnFault();
