@@ -19,7 +19,6 @@
 #include "gui/Application.h"
 #include "gui/ProcessorFault.h"
 #include "gui/Window.h"
-#include "system/AnsiPaths.h"
 #include "system/Console.h"
 #include "system/Deploy.h"
 #include "system/Encoding.h"
@@ -93,12 +92,10 @@ bool Tell(const std::vector<OverviewEntry>& entries, const std::vector<Unreadabl
 }
 
 // The run over the console host, then its overview. Gives the exit code.
-int Decode(const RunItems& run, const StartRequest& request, const BaseLocations& at,
+int Decode(const RunItems& run, const StartRequest& request, const Deployment& deployment,
            const ParentConsole& console) {
   ConsoleHost host(console);
-  ToolsAccess tools{ToolsWorkingFolder(at.tempFolder)};
-  tools.workers = MachineWorkers();  // the extraction's rule: one per core, 1 to 4
-  const std::vector<OverviewEntry> entries = RunLicences(run, host, tools);
+  const std::vector<OverviewEntry> entries = RunLicences(run, host, ToolsOf(deployment));
   const bool written = Tell(entries, run.unreadable, request, console);
   const bool all = std::all_of(entries.begin(), entries.end(), [](const OverviewEntry& e) {
     return e.decoded.has_value() && e.saveError.empty();
@@ -263,11 +260,10 @@ int ReportWithoutWindow(const StartRequest& request, bool anotherInstanceRuns) {
     TellCloseNotices(deployment);
     return kNothingDone;
   }
-  const BaseLocations& at = deployment.At();
   int code = kSomeFailed;
   try {
     FaultPoint(L"report");
-    code = Decode(run, request, at, console);
+    code = Decode(run, request, deployment, console);
   } catch (const EProcessorFault&) {
     console.ErrorLine(Described(std::current_exception()));
     code = kNothingDone;
@@ -277,7 +273,7 @@ int ReportWithoutWindow(const StartRequest& request, bool anotherInstanceRuns) {
   RemoveTools(deployment);
   TellCloseNotices(deployment);
   // Removed at the end of the session while workers still ran: what they left goes now.
-  if (CommandsEnded()) DeleteTree(DeployWorkingFolder(at.tempFolder));
+  if (CommandsEnded()) DeleteTree(DeployWorkingFolder(deployment.At().tempFolder));
   return code;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <memory>
 
+#include "actions/LicenceHost.h"
+#include "system/AnsiPaths.h"
 #include "system/Deploy.h"
 #include "uSplashScreen.h"
 
@@ -35,6 +37,15 @@ class StartUpSplash {
  private:
   std::unique_ptr<TfSplashScreen> splash_;
 };
+
+// Where the actions find the tools of `deployment`: its working folder as their command lines
+// name it, read on one worker per core (the extraction's rule, 1 to 4). Inline: a window that
+// only uses its deployment links nothing of the start-up.
+inline ToolsAccess ToolsOf(const Deployment& deployment) {
+  ToolsAccess tools{ToolsWorkingFolder(deployment.At().tempFolder)};
+  tools.workers = MachineWorkers();
+  return tools;
+}
 
 // While it lives, the last chance of an error nobody handles, on any thread, ends the commands
 // that run and removes `deployment` (gui/ProcessorFault) before the process ends.

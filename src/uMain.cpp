@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "BuildSettings.h"
+#include "StartUp.h"
 #include "actions/DecodeLicense.h"
 #include "actions/LicenceRun.h"
 #include "actions/VersionReport.h"
@@ -12,7 +13,6 @@
 #include "core/Paths.h"
 #include "gui/Application.h"
 #include "gui/ProcessorFault.h"
-#include "system/AnsiPaths.h"
 #include "system/BringToFront.h"
 #include "system/HandOver.h"
 #include "system/LicencePaths.h"
@@ -165,11 +165,7 @@ void TfMain::LicenceFailed(const std::exception_ptr& error) {
   }
 }
 
-ToolsAccess TfMain::Tools() const {
-  ToolsAccess tools{ToolsWorkingFolder(deployment_.At().tempFolder)};
-  tools.workers = MachineWorkers();  // the extraction's rule: one per core, 1 to 4
-  return tools;
-}
+ToolsAccess TfMain::Tools() const { return ToolsOf(deployment_); }
 
 void TfMain::Button1Click() {
   actions.Run([this] { DecodeLicense(*this, Tools()); });
