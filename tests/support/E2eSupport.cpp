@@ -104,13 +104,19 @@ void ExpectMainWindowLayout(HWND window, int dpi, bool larger) {
   const SIZE table = scaled ? test::kMainClient144 : test::kMainClient96;
   // The window shows as maximized a moment before it has laid itself out: wait for the
   // status strip to reach the bottom of the larger client area.
-  if (larger)
+  // The strip moves before the panels' own children do, all inside one WM_SIZE: a message
+  // answered after that means the window's thread is back in its loop with every panel arranged.
+  if (larger) {
     WaitUntil(
         [&] {
           const int height = ClientSize(window).cy;
           return height > table.cy && RectIn(ChildById(window, 1012), window).bottom == height;
         },
         5s);
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer), 0)
+        << "the window answers once it has laid itself out";
+  }
   const SIZE client = ClientSize(window);
   const int dx = client.cx - table.cx, dy = client.cy - table.cy;
   if (larger) {
