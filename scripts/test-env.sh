@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs a command (the test run, the benchmark, the program) with what the Windows side needs
 # around it: for each Windows flavour built under BUILD that runs on this machine, its Wine
-# prefix made ready and one wineserver kept for the whole run; and an X display (Xvfb,
-# started here) for the tests that open windows.
+# prefix made ready and one wineserver kept for the whole run; an X display (Xvfb,
+# started here) for the tests that open windows; and a hand for their Unix commands
+# (unix-hand.sh), out of Wine.
 #   test-env.sh [--only=win32|win64] BUILD command [args...]
 # The command gets ORVANDEL_FLAVOURS, the flavours that run here ("win32 win64" or "win64").
 # A built flavour is left out only when this machine cannot execute its architecture (a real
@@ -116,6 +117,8 @@ cleanup() {
     done
   fi
   [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "${hand_pid:-}" ] && kill "$hand_pid" 2>/dev/null || true
+  [ -n "${hand:-}" ] && rm -rf "$hand" || true
 }
 trap cleanup EXIT
 trap 'exit 129' HUP
@@ -142,4 +145,9 @@ for flavour in "${ran[@]}"; do
   timeout -k 5 60 "$here/wine-run.sh" --arch="$(arch_of "$flavour")" "$prefix" cmd /c exit 0 \
     </dev/null >/dev/null 2>&1 || true
 done
+# The tests' Unix commands run out here, not through Wine (test::RunUnix).
+hand=$(mktemp -d "$build/.unix-hand.XXXXXX")
+"$here/unix-hand.sh" "$hand" </dev/null >/dev/null 2>&1 &
+hand_pid=$!
+export ORVANDEL_UNIX_HAND=$hand
 "$@"

@@ -48,14 +48,12 @@ struct UnreadableFolder {
     test::MakeFolders(path);
     CopyFileW(test::SourcePath(L"samples\\shop.lic").c_str(), (path + L"\\shop.lic").c_str(), FALSE);
     if (TestsRunAsRoot()) return;
-    test::StartUnix(L"Z:\\bin\\chmod 000 " + test::UnixPath(path));
-    denied = WaitUntil([&] { return ListingDenied(path); }, 5s);
+    denied = test::RunUnix({L"/bin/chmod", L"000", test::UnixPath(path)}) == 0 && ListingDenied(path);
     EXPECT_TRUE(denied) << "Wine refuses the listing to a user other than root";
   }
   ~UnreadableFolder() {
     if (!denied) return;
-    test::StartUnix(L"Z:\\bin\\chmod 755 " + test::UnixPath(path));
-    WaitUntil([&] { return !ListingDenied(path); }, 5s);
+    test::RunUnix({L"/bin/chmod", L"755", test::UnixPath(path)});
   }
   // The program as it meets this folder.
   StartOptions Options(const Machine& machine) const {

@@ -67,14 +67,14 @@ TEST(SharedMachine, ALinkOnTheWayEndsTheStartWithAnErrorAndTouchesNothing) {
     Machine machine;
     machine.PutRingConfig(kUsers);
     const std::wstring link = machine.RingConfig() + L".bak";
-    ASSERT_TRUE(test::StartUnix(L"Z:\\bin\\ln -s \"" + test::UnixPath(machine.RingConfig()) + L"\" \"" +
-                                test::UnixPath(link) + L"\""));
-    ASSERT_TRUE(WaitUntil([&] { return test::Exists(link); })) << "ln -s made the link";
+    ASSERT_EQ(test::RunUnix({L"/bin/ln", L"-s", test::UnixPath(machine.RingConfig()), test::UnixPath(link)}),
+              0);
+    ASSERT_TRUE(test::Exists(link)) << "ln -s made the link";
     EXPECT_FALSE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT)
         << "Wine shows a link to a file as a reparse point now: make the file links rows here";
     // Removed as a link: a deletion through Wine would delete the file it leads to.
-    test::StartUnix(L"Z:\\bin\\rm -f \"" + test::UnixPath(link) + L"\"");
-    EXPECT_TRUE(WaitUntil([&] { return !test::Exists(link); }));
+    EXPECT_EQ(test::RunUnix({L"/bin/rm", L"-f", test::UnixPath(link)}), 0);
+    EXPECT_FALSE(test::Exists(link));
     EXPECT_EQ(ContentOf(machine.RingConfig()), std::optional(kUsers));
   }
   struct Case {

@@ -7,7 +7,6 @@
 #include "system/FolderEntries.h"
 
 namespace orv::test {
-namespace {
 
 std::wstring FromUtf8(const std::string& utf8) {
   const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
@@ -15,8 +14,6 @@ std::wstring FromUtf8(const std::string& utf8) {
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
   return wide;
 }
-
-}  // namespace
 
 std::wstring WinPath(const std::string& unixPath) {
   std::wstring path = L"Z:";

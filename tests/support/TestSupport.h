@@ -61,8 +61,9 @@ std::vector<std::wstring> FilesAt(const std::wstring& folder);
 std::map<std::wstring, std::string> FilesUnder(const std::wstring& folder);
 std::vector<std::wstring> FoldersUnder(const std::wstring& folder);
 
-// UTF-8 of a text, for failure messages.
+// UTF-8 of a text, for failure messages, and back.
 std::string Utf8(const std::wstring& text);
+std::wstring FromUtf8(const std::string& utf8);
 // Windows-1251 bytes of a UTF-8 literal, for comparing file bytes (independent of the ACP).
 std::string Cp1251(const std::string& utf8);
 

@@ -2,7 +2,11 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <functional>
+
+#include "TestSupport.h"
 
 namespace orv::test {
 namespace {
@@ -18,6 +22,14 @@ bool WaitFor(const std::function<bool()>& done) {
   return done();
 }
 
+// The folder scripts/unix-hand.sh serves, as a Windows path; empty without one.
+std::wstring HandFolder() {
+  wchar_t unix[MAX_PATH];
+  const DWORD n = GetEnvironmentVariableW(L"ORVANDEL_UNIX_HAND", unix, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return {};
+  return WinPath(Utf8(unix));
+}
+
 }  // namespace
 
 bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
@@ -28,35 +40,38 @@ std::wstring UnixPath(const std::wstring& path) {
       GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
   char* unix = toUnix ? toUnix(path.c_str()) : nullptr;
   if (!unix) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, unix, -1, nullptr, 0);
-  std::wstring wide(n > 0 ? n - 1 : 0, L'\0');
-  if (n > 1) MultiByteToWideChar(CP_UTF8, 0, unix, -1, wide.data(), n);
+  const std::wstring wide = FromUtf8(unix);
   HeapFree(GetProcessHeap(), 0, unix);
   return wide;
 }
 
-bool StartUnix(const std::wstring& commandLine) {
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  std::wstring line = commandLine;
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return false;
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  return true;
+std::optional<int> RunUnix(const std::vector<std::wstring>& argv) {
+  const std::wstring hand = HandFolder();
+  if (hand.empty()) return {};
+  static std::atomic<unsigned> requests{0};
+  const std::wstring name =
+      hand + L"\\" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++requests);
+  std::string lines;
+  for (const std::wstring& arg : argv) lines += Utf8(arg) + "\n";
+  WriteBytes(name + L".tmp", lines);
+  if (!MoveFileExW((name + L".tmp").c_str(), (name + L".req").c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+  // The hand runs each command under a minute's timeout.
+  std::optional<std::string> status;
+  for (int i = 0; i < 1800 && !(status = TryReadBytes(name + L".done")); ++i) Sleep(50);
+  if (!status) return {};
+  DeleteFileW((name + L".done").c_str());
+  return std::atoi(status->c_str());
 }
 
 UnixLink::UnixLink(const std::wstring& path, const std::wstring& target) : at(path) {
   const std::wstring unixAt = UnixPath(at), unixTarget = UnixPath(target);
-  made = !unixAt.empty() && !unixTarget.empty() &&
-         StartUnix(L"Z:\\bin\\ln -s \"" + unixTarget + L"\" \"" + unixAt + L"\"") &&
+  made = !unixAt.empty() && !unixTarget.empty() && RunUnix({L"/bin/ln", L"-s", unixTarget, unixAt}) == 0 &&
          WaitFor([&] { return IsReparsePoint(at); });
 }
 
 UnixLink::~UnixLink() {
   if (!IsReparsePoint(at)) return;
-  StartUnix(L"Z:\\bin\\rm -f \"" + UnixPath(at) + L"\"");
+  RunUnix({L"/bin/rm", L"-f", UnixPath(at)});
   WaitFor([&] { return !IsReparsePoint(at); });
 }
 

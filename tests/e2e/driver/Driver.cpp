@@ -8,6 +8,9 @@
 #include <map>
 #include <thread>
 
+#include "TestSupport.h"
+#include "Wine.h"
+
 namespace orv::e2e {
 namespace {
 
@@ -396,26 +399,10 @@ std::vector<COLORREF> ScreenRow(int y, int left, int right) {
 }
 
 bool Screenshot(const std::string& unixPath) {
-  // Wine starts a Unix program named by its Unix path like any other.
-  const int size = MultiByteToWideChar(CP_UTF8, 0, unixPath.c_str(), -1, nullptr, 0);
-  std::wstring path(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, unixPath.c_str(), -1, path.data(), size);
-  path.resize(static_cast<size_t>(size - 1));
-  std::wstring winPath = L"Z:" + path;
-  for (wchar_t& c : winPath)
-    if (c == L'/') c = L'\\';
+  const std::wstring winPath = test::WinPath(unixPath);
   DeleteFileW(winPath.c_str());
-  std::wstring commandLine = L"/usr/bin/import -window root \"" + path + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &info))
-    return false;
-  WaitForSingleObject(info.hProcess, 30000);
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
-  return WaitUntil([&] { return GetFileAttributesW(winPath.c_str()) != INVALID_FILE_ATTRIBUTES; }, 5s);
+  return test::RunUnix({L"/usr/bin/import", L"-window", L"root", test::FromUtf8(unixPath)}) == 0 &&
+         GetFileAttributesW(winPath.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 void UseVirtualDesktop(const std::wstring& name, int width, int height) {
