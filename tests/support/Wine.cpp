@@ -4,23 +4,12 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <functional>
 
 #include "TestSupport.h"
+#include "system/Attributes.h"
 
 namespace orv::test {
 namespace {
-
-bool IsReparsePoint(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-// Polls for up to five seconds.
-bool WaitFor(const std::function<bool()>& done) {
-  for (int i = 0; i < 100 && !done(); ++i) Sleep(50);
-  return done();
-}
 
 // The folder scripts/unix-hand.sh serves, as a Windows path; empty without one.
 std::wstring HandFolder() {
@@ -66,13 +55,12 @@ std::optional<int> RunUnix(const std::vector<std::wstring>& argv) {
 UnixLink::UnixLink(const std::wstring& path, const std::wstring& target) : at(path) {
   const std::wstring unixAt = UnixPath(at), unixTarget = UnixPath(target);
   made = !unixAt.empty() && !unixTarget.empty() && RunUnix({L"/bin/ln", L"-s", unixTarget, unixAt}) == 0 &&
-         WaitFor([&] { return IsReparsePoint(at); });
+         IsLink(at);
 }
 
 UnixLink::~UnixLink() {
-  if (!IsReparsePoint(at)) return;
+  if (!IsLink(at)) return;
   RunUnix({L"/bin/rm", L"-f", UnixPath(at)});
-  WaitFor([&] { return !IsReparsePoint(at); });
 }
 
 }  // namespace orv::test
