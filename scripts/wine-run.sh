@@ -74,14 +74,28 @@ fi
 # said with its status and time: a test program that ends in failure without a word of its own
 # otherwise leaves nothing to go on. Wine ends a process with the low byte of its exit code, or
 # of the exception that ended it (5: access violation).
+# Wine gives every process a program starts the program's own Unix standard error, whatever
+# handles it passes: the explorer of a virtual desktop that a test opens lives on after the test
+# and held CTest's pipe, once for the whole time limit. So, unless it is a terminal, the
+# program's standard error goes to a file, copied out once it has ended.
+errors=
+if [ ! -t 2 ]; then
+  errors=$(mktemp "${TMPDIR:-/tmp}/wine-run-stderr.XXXXXX")
+  trap 'rm -f "$errors"' EXIT
+fi
 started=$(date +%s%N)
-"${fixed[@]}" env LC_ALL="$locale" "$loader" "$@" <&0 &
+if [ -n "$errors" ]; then
+  "${fixed[@]}" env LC_ALL="$locale" "$loader" "$@" <&0 2>"$errors" &
+else
+  "${fixed[@]}" env LC_ALL="$locale" "$loader" "$@" <&0 &
+fi
 child=$!
 trap 'kill -TERM "$child" 2>/dev/null' TERM INT HUP
 while :; do
   wait "$child" && status=0 || status=$?
   kill -0 "$child" 2>/dev/null || break
 done
+[ -z "$errors" ] || cat "$errors" >&2
 if [ "$status" -ne 0 ]; then
   echo "wine-run: ${1##*[\\/]} ended with status $status after $((($(date +%s%N) - started) / 1000000)) ms" >&2
 fi

@@ -4,6 +4,7 @@
 //   i<count> write `count` numbered lines, one write each, alternately to output and error
 //   s<ms>    sleep                                     h       hang (sleep two minutes)
 //   g<steps> start this program again with <steps> (comma-separated), inheriting the output
+//   b<steps> the same in the background, on NUL and inheriting nothing, as a desktop's explorer
 //   p        write "<own pid> <last started pid>\n"    w       write "<dwFlags> <wShowWindow>\n"
 //   d<pid>   give process <pid> a copy of the output handle and write its value "<handle>\n"
 //   k<value> write "kept" to the handle of that (decimal) value, as one the parent never meant to give
@@ -37,24 +38,30 @@ std::string FromHex(const wchar_t* hex) {
   return bytes;
 }
 
-void Start(std::wstring steps) {
+void Start(std::wstring steps, bool inheriting) {
   for (wchar_t& c : steps)
     if (c == L',') c = L' ';
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::wstring line = L"\"" + std::wstring(self) + L"\" " + steps;
+  const HANDLE nul =
+      inheriting ? nullptr
+                 : CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  startup.hStdInput = inheriting ? GetStdHandle(STD_INPUT_HANDLE) : nul;
+  startup.hStdOutput = inheriting ? GetStdHandle(STD_OUTPUT_HANDLE) : nul;
+  startup.hStdError = inheriting ? GetStdHandle(STD_ERROR_HANDLE) : nul;
   PROCESS_INFORMATION process{};
-  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, inheriting, inheriting ? 0 : DETACHED_PROCESS,
+                     nullptr, nullptr, &startup, &process)) {
     lastStarted = process.dwProcessId;
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
   }
+  if (nul) CloseHandle(nul);
 }
 
 std::wstring PipeName(HANDLE pipe) {
@@ -151,7 +158,8 @@ int wmain(int argc, wchar_t** argv) {
         WaitUntilRead(_wtoi(rest));
         break;
       case L'g':
-        Start(rest);
+      case L'b':
+        Start(rest, arg[0] == L'g');
         break;
       case L'p':
         Write(STD_OUTPUT_HANDLE,

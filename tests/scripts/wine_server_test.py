@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""The Wine harness when a prefix's server ended in the middle of a run (another run's clean-up
-ends every server of the build): the next test program must not become the one whose standard
-output Wine's services hold for the rest of the run.
+"""The Wine harness and what outlives a test program: Wine's services, when a prefix's server
+ended in the middle of a run (another run's clean-up ends every server of the build), and a
+process the program started, such as a virtual desktop's explorer. Neither may hold the test's
+output open once the program has ended.
    wine_server_test.py WINE-RUN.SH ARCH PREFIX EMIT.EXE"""
 import os
 import re
@@ -70,6 +71,34 @@ class ServerEndedMidRun(unittest.TestCase):
         finally:
             other.kill()
             end_server()
+
+
+def end_processes_saying(word):
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if word.encode() in f.read():
+                    os.kill(int(pid), 9)
+        except OSError:
+            continue
+
+
+class AProcessLeftRunning(unittest.TestCase):
+    def test_does_not_hold_the_output_and_the_programs_error_output_comes_through(self):
+        # Wine gives a started process its starter's Unix standard error, whatever handles the
+        # starter passes: here a child on NUL, detached, that sleeps on after the program ends.
+        first = wine_run(EMIT, "e7374617274", "bs61000", "e646f6e65", "x3", stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE)
+        try:
+            out, err = first.communicate(timeout=40)
+        except subprocess.TimeoutExpired:
+            first.kill()
+            self.fail("the program ended, but a process it started held its output open")
+        finally:
+            end_processes_saying("s61000")
+        self.assertEqual(first.returncode, 3)
+        self.assertEqual(out, b"")
+        self.assertRegex(err.decode(), r"^startdonewine-run: emit\.exe ended with status 3 after \d+ ms\n$")
 
 
 if __name__ == "__main__":

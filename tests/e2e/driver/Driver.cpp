@@ -408,16 +408,17 @@ bool Screenshot(const std::string& unixPath) {
 void UseVirtualDesktop(const std::wstring& name, int width, int height) {
   std::wstring commandLine =
       L"explorer.exe /desktop=" + name + L"," + std::to_wstring(width) + L"x" + std::to_wstring(height);
-  // The desktop outlives this test program: it must not hold the test's output open.
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  // The desktop outlives this test program: it must not hold the test's output open, neither
+  // as its standard handles (Wine gives the Unix side of the ones passed here) nor as an
+  // inherited copy, which the server keeps open for it.
   const HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 &inherit, OPEN_EXISTING, 0, nullptr);
+                                 nullptr, OPEN_EXISTING, 0, nullptr);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = startup.hStdOutput = startup.hStdError = nul;
   PROCESS_INFORMATION info{};
-  if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+  if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                      &info)) {
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
