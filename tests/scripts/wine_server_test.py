@@ -9,6 +9,7 @@ import re
 import subprocess
 import sys
 import threading
+import time
 import unittest
 
 WINE_RUN, ARCH, PREFIX, EMIT = sys.argv[1:5]
@@ -74,10 +75,11 @@ class ServerEndedMidRun(unittest.TestCase):
 
 
 def end_processes_saying(word):
+    """Ends the processes with this word as an argument of their own."""
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
             with open(f"/proc/{pid}/cmdline", "rb") as f:
-                if word.encode() in f.read():
+                if word.encode() in f.read().replace(b" ", b"\0").split(b"\0"):
                     os.kill(int(pid), 9)
         except OSError:
             continue
@@ -87,7 +89,10 @@ class AProcessLeftRunning(unittest.TestCase):
     def test_does_not_hold_the_output_and_the_programs_error_output_comes_through(self):
         # Wine gives a started process its starter's Unix standard error, whatever handles the
         # starter passes: here a child on NUL, detached, that sleeps on after the program ends.
-        first = wine_run(EMIT, "e7374617274", "bs61000", "e646f6e65", "x3", stdout=subprocess.PIPE,
+        # The child's last step, one emit does not know, names it for this test alone: another
+        # run may do the same test at the same time.
+        mark = f"z{os.getpid()}x{time.monotonic_ns()}"
+        first = wine_run(EMIT, "e7374617274", f"bs61000,{mark}", "e646f6e65", "x3", stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE)
         try:
             out, err = first.communicate(timeout=40)
@@ -95,7 +100,7 @@ class AProcessLeftRunning(unittest.TestCase):
             first.kill()
             self.fail("the program ended, but a process it started held its output open")
         finally:
-            end_processes_saying("s61000")
+            end_processes_saying(mark)
         self.assertEqual(first.returncode, 3)
         self.assertEqual(out, b"")
         self.assertRegex(err.decode(), r"^startdonewine-run: emit\.exe ended with status 3 after \d+ ms\n$")
