@@ -70,32 +70,28 @@ if [ -x "$server" ] && ! server_up; then
   "$server" -p 60 2>/dev/null || true
   timeout -k 5 60 "${fixed[@]}" env LC_ALL="$locale" "$loader" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
 fi
-# The program runs as a child rather than in place of this script, so that a failed end is
-# said with its status and time: a test program that ends in failure without a word of its own
-# otherwise leaves nothing to go on. Wine ends a process with the low byte of its exit code, or
-# of the exception that ended it (5: access violation).
 # Wine gives every process a program starts the program's own Unix standard error, whatever
 # handles it passes: the explorer of a virtual desktop that a test opens lives on after the test
 # and held CTest's pipe, once for the whole time limit. So, unless it is a terminal, the
 # program's standard error goes to a file, copied out once it has ended.
-errors=
+errors=/dev/fd/2
 if [ ! -t 2 ]; then
   errors=$(mktemp "${TMPDIR:-/tmp}/wine-run-stderr.XXXXXX")
   trap 'rm -f "$errors"' EXIT
 fi
+# The program runs as a child rather than in place of this script, so that a failed end is
+# said with its status and time: a test program that ends in failure without a word of its own
+# otherwise leaves nothing to go on. Wine ends a process with the low byte of its exit code, or
+# of the exception that ended it (5: access violation).
 started=$(date +%s%N)
-if [ -n "$errors" ]; then
-  "${fixed[@]}" env LC_ALL="$locale" "$loader" "$@" <&0 2>"$errors" &
-else
-  "${fixed[@]}" env LC_ALL="$locale" "$loader" "$@" <&0 &
-fi
+"${fixed[@]}" env LC_ALL="$locale" "$loader" "$@" <&0 2>"$errors" &
 child=$!
 trap 'kill -TERM "$child" 2>/dev/null' TERM INT HUP
 while :; do
   wait "$child" && status=0 || status=$?
   kill -0 "$child" 2>/dev/null || break
 done
-[ -z "$errors" ] || cat "$errors" >&2
+[ "$errors" = /dev/fd/2 ] || cat "$errors" >&2
 if [ "$status" -ne 0 ]; then
   echo "wine-run: ${1##*[\\/]} ended with status $status after $((($(date +%s%N) - started) / 1000000)) ms" >&2
 fi
