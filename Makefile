@@ -1,6 +1,7 @@
 # make test: set-up if needed, the format check, build, run every test (native and under Wine)
 #            through CTest.
-# make run:  set-up if needed, build, start Orvandel under Wine.
+# make run:  set-up if needed, build the program of the flavour that runs here (and what make run
+#            needs beside it, not the tests), start Orvandel under Wine.
 # make dist: the release zip of the 32-bit program (README: Making a release).
 # Two Windows flavours are built: win32 (i686, the program that ships) and win64 (x86-64, the
 # same code, for machines that cannot execute 32-bit code). make test runs those that run here.
@@ -27,8 +28,10 @@ build-native: setup
 	cmake -S . -B $(BUILD)/native -DCMAKE_BUILD_TYPE=Release $(LAUNCHER) >/dev/null
 	cmake --build $(BUILD)/native -j$(JOBS)
 
+configure = cmake -S . -B $(BUILD)/$(1) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$(arch_$(1)).cmake -DCMAKE_BUILD_TYPE=Release $(LAUNCHER) >/dev/null
+
 build-win%: setup
-	cmake -S . -B $(BUILD)/win$* -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$(arch_win$*).cmake -DCMAKE_BUILD_TYPE=Release $(LAUNCHER) >/dev/null
+	$(call configure,win$*)
 	cmake --build $(BUILD)/win$* -j$(JOBS)
 
 # Every C++ source as .clang-format writes it (scripts/check-format.sh).
@@ -38,8 +41,14 @@ check-format: setup
 test: check-format build
 	bash scripts/test-env.sh $(BUILD) bash scripts/run-tests.sh $(BUILD) $(CTEST_ARGS)
 
-run: build
-	bash scripts/run.sh $(BUILD)
+# The flavour is known only once set-up has installed Wine (scripts/flavour.sh asks it).
+run: setup
+	@f=$$(bash scripts/flavour.sh) && $(MAKE) --no-print-directory run-$$f
+
+run-win%:
+	$(call configure,win$*)
+	cmake --build $(BUILD)/win$* -j$(JOBS) --target Orvandel wine_probe window_watch
+	ORVANDEL_RUN_FLAVOUR=win$* bash scripts/run.sh $(BUILD)
 
 bench: build
 	bash bench/run.sh $(BUILD)
