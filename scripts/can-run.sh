@@ -14,14 +14,21 @@ case ${1:-} in
   *) echo "usage: can-run.sh i686|x86_64" >&2; exit 2 ;;
 esac
 [ -e "$loader" ] || { echo "$loader is not installed"; exit 3; }
-# Started through execv, so a machine that cannot execute it says "Exec format error"
-# instead of a shell's attempt to read the binary as a script. A failed execv says so on a
-# line of its own, which nothing the loader prints once started can be taken for.
-if msg=$(timeout -k 2 10 python3 -c 'import errno, os, sys
+# Started straight by the kernel (no shell), so a machine that cannot execute it says "Exec
+# format error" instead of a shell's attempt to read the binary as a script. Only the loader is
+# bounded in time, not the interpreter that starts it: on a loaded machine a Python start (a
+# pyenv shim) took 13 s, and a bound over both said a working loader did not start. A failed
+# start says so on a line of its own, which nothing the loader prints can be taken for.
+if msg=$(python3 -c 'import errno, subprocess, sys
 try:
-    os.execv(sys.argv[1], sys.argv[1:])
+    subprocess.run(sys.argv[1:], stdin=subprocess.DEVNULL, stderr=subprocess.STDOUT, timeout=30, check=True)
 except OSError as e:
     print(f"can-run: execv: {errno.errorcode.get(e.errno, e.errno)}: {e.strerror}")
+    sys.exit(1)
+except subprocess.TimeoutExpired:
+    print("can-run: execv: ETIME: no answer within 30 s")
+    sys.exit(1)
+except subprocess.CalledProcessError as e:
     sys.exit(1)' "$loader" --version 2>&1); then
   exit 0
 fi
