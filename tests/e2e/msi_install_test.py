@@ -180,8 +180,9 @@ def check_installed(msi, package_arch):
     wrong = [f"{k} {n}" for k, n, d in expected_verbs(program) if keys.get(k, {}).get(n) != d]
     check(not wrong, f"{package_arch}: every value /register writes is under HKLM\\Software\\Classes: missing {wrong}")
     entry = registry(UNINSTALL + code, view).get(UNINSTALL.replace("HKLM", "HKEY_LOCAL_MACHINE") + code, {})
-    check(entry.get('"DisplayName"') == '"Orvandel"' and entry.get('"Publisher"') == '"Orvandel"'
-          and entry.get('"NoModify"') == "dword:00000001", f"{package_arch}: the uninstall entry {code}: {entry}")
+    shown = {n: entry.get(f'"{n}"') for n in ("DisplayName", "Publisher", "NoModify", "DisplayVersion")}
+    check(shown["DisplayName"] == '"Orvandel"' and shown["Publisher"] == '"Orvandel"'
+          and shown["NoModify"] == "dword:00000001", f"{package_arch}: the uninstall entry {code}: {shown}")
     return code, program
 
 
