@@ -133,7 +133,7 @@ packages=()
 for arch in "${arches[@]}"; do
   packages+=("$(python3 "$here/make-msi.py" --folder "${zip%.zip}" --exe "${exe[$arch]}" --arch "$arch" \
                 --version "$version" --commit "$(git -C "$root" rev-parse HEAD)" --url "$url" --out "$out" \
-                --registry <("$build/native/registry-table" @PROGRAM@))")
+                --registry <("$build/native/src/tools/registry-table" @PROGRAM@))")
 done
 if [ -n "$same_as" ]; then
   python3 "$here/check-dist.py" "$zip" --against "$same_as"
