@@ -78,11 +78,31 @@ def streams(data):
     return found
 
 
+# Windows Installer packs two characters of a stream's name into one (0x3800-0x47FF), one into
+# 0x4800-0x483F, and marks a table's stream with 0x4840.
+NAME_CHARACTERS = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz._"
+
+
+def readable(name):
+    out = []
+    for c in name:
+        n = ord(c)
+        if 0x3800 <= n < 0x4800:
+            out += [NAME_CHARACTERS[(n - 0x3800) & 0x3F], NAME_CHARACTERS[((n - 0x3800) >> 6) & 0x3F]]
+        elif 0x4800 <= n < 0x4840:
+            out.append(NAME_CHARACTERS[n - 0x4800])
+        elif n == 0x4840:
+            out.append("table ")
+        else:
+            out.append(c if c.isprintable() else f"\\x{n:02x}")
+    return "".join(out)
+
+
 def differences(a, b):
     """The names of the streams in which two packages differ, their signatures left out."""
     mine = {k: v for k, v in streams(a).items() if k not in SIGNATURE}
     theirs = {k: v for k, v in streams(b).items() if k not in SIGNATURE}
-    return sorted(repr(k) for k in set(mine) | set(theirs) if mine.get(k) != theirs.get(k))
+    return sorted(readable(k) for k in set(mine) | set(theirs) if mine.get(k) != theirs.get(k))
 
 
 if __name__ == "__main__":
