@@ -2,7 +2,8 @@
 #            through CTest.
 # make run:  set-up if needed, build the program of the flavour that runs here (and what make run
 #            needs beside it, not the tests), start Orvandel under Wine.
-# make dist: the release zip of the 32-bit program (README: Making a release).
+# make dist: the release zip of the 32-bit program, the Windows Installer package of each flavour
+#            of FLAVOURS, their signatures and the winget manifest (README: Making a release).
 # Two Windows flavours are built: win32 (i686, the program that ships) and win64 (x86-64, the
 # same code, for machines that cannot execute 32-bit code). make test runs those that run here.
 BUILD ?= build
@@ -55,7 +56,7 @@ bench: build
 
 # Builds $(BUILD)/win32 with the settings from the environment or its cache; refuses placeholders.
 dist: setup
-	JOBS=$(JOBS) bash scripts/dist.sh $(BUILD)
+	JOBS=$(JOBS) FLAVOURS="$(FLAVOURS)" bash scripts/dist.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
 """Checks a release zip: check-dist.py Orvandel-<version>.zip [--against OTHER.zip]
+                  or compares a package: check-dist.py Orvandel-<version>-<arch>.msi --against OTHER.msi
+                  or two images:        check-dist.py --same-image BUILT.exe SHIPPED.exe
 
 Everything a release must hold is there under one top folder, every name shows the same in
 Windows 7's Explorer on a Russian Windows as in unzippers that read Unicode names, the program is
@@ -8,7 +10,11 @@ a release packed untested says so at the top of its guide. Prints what is wrong 
 1, or exits with 0, printing one warning line for an untested release.
 
 --against: the zip must be OTHER's bytes exactly (a second build of the same commit made
-elsewhere); when it is not, the first differing file and the offset in it are named."""
+elsewhere); when it is not, the first differing file and the offset in it are named. A signed
+release is rebuilt without its key: dist.sh --same-as checks each rebuilt program against the
+published one with --same-image (the same image but for a signature), packs the published
+program, and then the zip must be the same bytes and each package hold the same streams but for
+its signature's (a signer writes the compound file anew, in its own layout)."""
 import fnmatch
 import hashlib
 import importlib.util
@@ -22,6 +28,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 _spec = importlib.util.spec_from_file_location("pe_machine", os.path.join(HERE, "pe-machine.py"))
 pe_machine = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(pe_machine)
+_spec = importlib.util.spec_from_file_location("msi_streams", os.path.join(HERE, "msi-streams.py"))
+msi_streams = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(msi_streams)
 
 REQUIRED = ["Orvandel.exe", "ПРОЧТИ.txt", "SHA256SUMS", "THIRD-PARTY/7-Zip/License.txt",
             "THIRD-PARTY/7-Zip/copying.txt", "THIRD-PARTY/7-Zip/copyright", "THIRD-PARTY/7-Zip/README.txt",
@@ -161,8 +170,22 @@ def differences(path, other):
     yield f"the files are alike, the zip differs from {other} from offset {at} ({at:#x}): entry times or attributes"
 
 
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def main():
     args = sys.argv[1:]
+    if len(args) == 3 and args[0] == "--same-image":
+        if pe_machine.same_image(read(args[1]), read(args[2])):
+            sys.exit(0)
+        sys.exit(f"{args[2]}: not the image {args[1]}, signed or not")
+    if len(args) == 3 and args[1] == "--against" and read(args[0])[:8] == msi_streams.MAGIC:
+        found = msi_streams.differences(read(args[0]), read(args[2]))
+        for name in found:
+            print(f"{args[0]}: the stream {name} differs from {args[2]}'s")
+        sys.exit(1 if found else 0)
     other = None
     if len(args) == 3 and args[1] == "--against":
         other = args[2]

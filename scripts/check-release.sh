@@ -2,7 +2,8 @@
 # Checks a published release by building it again: the commit its BUILD.txt names, cloned into
 # a fresh folder, built by make dist's own rule with the release's settings and time, and the
 # new zip compared with the published one byte for byte (check-dist.py --against, which names
-# the first differing file and offset), their SHA-256 printed.
+# the first differing file and offset), their SHA-256 printed; the packages beside ZIP
+# (-x86.msi, -x64.msi) are compared too, a signed release's but for its signatures.
 #   check-release.sh Orvandel-<version>.zip [REPOSITORY]
 # REPOSITORY (this clone by default) must hold that commit. Needs what make setup installs.
 set -euo pipefail

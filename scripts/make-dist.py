@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Assembles a release folder and its zip:
    make-dist.py --exe Orvandel.exe --version V --source DIR --out DIR --build-info FILE
-                [--stamp FILE | --untested | --rebuild]
+                [--stamp FILE | --untested | --rebuild] [--signed-exe FILE]
 
 DIR of --source holds Debian's 7zip source package (.dsc, .orig.tar.*, .debian.tar.*) that the
 embedded 7z.dll was built from. The licence texts are taken from it, and it goes into the
@@ -12,12 +12,15 @@ The program must have been tested: --stamp names the stamp a make test in which 
 test ran and passed left (scripts/tested-stamp.sh), and it must name this commit and this
 image. --untested packs it anyway, with a warning line at the top of the guide; --rebuild
 packs a tested release again without its stamp, only to compare it with the published one.
+--signed-exe is the same image signed (scripts/sign.sh): it goes into the zip in its place,
+once it is known to be that image but for the signature.
 
 The same inputs give the same zip: every entry's time is SOURCE_DATE_EPOCH's, the entries come
 in one fixed order with fixed attributes."""
 import argparse
 import glob
 import hashlib
+import importlib.util
 import os
 import shutil
 import struct
@@ -29,6 +32,9 @@ import zipfile
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+_spec = importlib.util.spec_from_file_location("pe_machine", os.path.join(HERE, "pe-machine.py"))
+pe_machine = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(pe_machine)
 GUIDE = os.path.join(HERE, "..", "dist", "ПРОЧТИ.txt.in")
 SUMS = "SHA256SUMS"
 UNTESTED_WARNING = ("ВНИМАНИЕ: эта 32-разрядная сборка Orvandel.exe не проверена тестами "
@@ -179,12 +185,20 @@ def main():
     p.add_argument("--stamp")
     p.add_argument("--untested", action="store_true")
     p.add_argument("--rebuild", action="store_true", help="a tested release rebuilt to compare, never shipped")
+    p.add_argument("--signed-exe")
     a = p.parse_args()
     if not a.untested and not a.rebuild:
         why = untested_reason(a.stamp or "", a.exe)
         if why:
             sys.exit(f"make-dist: no release of a 32-bit build no test ran: {why}.\n"
                      "           Run make test where the 32-bit flavour runs, or set ORVANDEL_DIST_UNTESTED=1.")
+
+    shipped = a.exe
+    if a.signed_exe:
+        with open(a.exe, "rb") as f, open(a.signed_exe, "rb") as g:
+            if not pe_machine.same_image(f.read(), g.read()):
+                sys.exit(f"make-dist: {a.signed_exe} is not {a.exe} signed")
+        shipped = a.signed_exe
 
     dsc = one(os.path.join(a.source, "7zip_*.dsc"))
     orig = one(os.path.join(a.source, "7zip_*.orig.tar.*"))
@@ -195,7 +209,7 @@ def main():
     shutil.rmtree(folder, ignore_errors=True)
     third = os.path.join(folder, "THIRD-PARTY", "7-Zip")
     os.makedirs(os.path.join(third, "source"))
-    shutil.copyfile(a.exe, os.path.join(folder, "Orvandel.exe"))
+    shutil.copyfile(shipped, os.path.join(folder, "Orvandel.exe"))
     with open(GUIDE, encoding="utf-8") as f:
         guide = crlf(f.read().replace("@VERSION@", a.version))
     if a.untested:

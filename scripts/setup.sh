@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Brings a Debian machine (as root) to a working toolchain: MinGW-w64 for i686 and x86-64,
-# Wine, Xvfb, ImageMagick, and 7-Zip's 7z.dll built for both from Debian's 7-Zip source
+# Wine, Xvfb, ImageMagick, msitools, wixl, faketime and osslsigncode for the release's packages and
+# signatures, and 7-Zip's 7z.dll built for both from Debian's 7-Zip source
 # package into a cache outside the source tree, keyed by source version, build rule and
 # architecture, with that source package beside it; $CACHE/built names the one in use.
 # 7zz.exe (the benchmark's yardstick) is built only for the architectures this machine can
@@ -11,7 +12,7 @@ CACHE=${ORVANDEL_CACHE:-/var/cache/orvandel}
 here=$(dirname "$(realpath "$0")")
 PKGS=(wine wine32:i386 wine64 g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools xvfb xauth
       imagemagick fonts-wine xdotool zip unzip python3 cmake make g++ googletest locales ccache
-      clang-format)
+      clang-format msitools wixl faketime osslsigncode openssl python3-yaml)
 
 need_pkgs() {
   dpkg --print-foreign-architectures | grep -qx i386 || return 0
