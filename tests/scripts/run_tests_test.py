@@ -122,5 +122,29 @@ class RunTestsEnd(unittest.TestCase):
                          os.path.join(build, "win32", "Orvandel.exe")],
                         capture_output=True, text=True, check=True).stdout)
 
+    def test_a_filter_that_matches_no_test_fails_the_run(self):
+        build = os.path.join(self.tmp.name, "focused")
+        self.flavour(build, "native")
+        self.flavour(build, "win64")
+        done = self.run_tests(build, "win64", self.loader("unrunnable"), "-R", "nothing-matches")
+        self.assertNotEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertIn("No tests were found", done.stdout + done.stderr)
+
+    def test_make_test_runs_only_the_flavours_it_built(self):
+        # A stale build/win32 beside a FLAVOURS=win64 build is neither run nor stamped.
+        # (FLAVOURS, what test-env.sh is told)
+        cases = [("win64", "--only=win64"), ("win32", "--only=win32"), ("win32 win64", None)]
+        for flavours, only in cases:
+            with self.subTest(flavours):
+                done = subprocess.run(["make", "-n", "-C", ROOT, f"FLAVOURS={flavours}", "BUILD=build", "test"],
+                                      capture_output=True, text=True, timeout=60)
+                line = [line for line in done.stdout.splitlines() if "test-env.sh" in line]
+                self.assertEqual(len(line), 1, done.stdout + done.stderr)
+                if only is None:
+                    self.assertNotIn("--only", line[0])
+                else:
+                    self.assertIn(f"test-env.sh {only} build ", line[0])
+
+
 if __name__ == "__main__":
     unittest.main()
