@@ -33,8 +33,7 @@ TEST(Win32Error, NoErrorCodeIsSaidAsSuchByEveryText) {
     std::wstring text, expected;
   } cases[] = {
       {"SystemErrorMessage(0)", SystemErrorMessage(ERROR_SUCCESS), none},
-      {"RaiseLastError after SetLastError(0)",
-       raised([] {
+      {"RaiseLastError after SetLastError(0)", raised([] {
          SetLastError(ERROR_SUCCESS);
          RaiseLastError(L"CreateFileW");
        }),
