@@ -39,8 +39,9 @@ build-win%: setup
 check-format: setup
 	bash scripts/check-format.sh
 
+# One flavour asked for is the only one run (and stamped): another one built earlier is stale.
 test: check-format build
-	bash scripts/test-env.sh $(BUILD) bash scripts/run-tests.sh $(BUILD) $(CTEST_ARGS)
+	bash scripts/test-env.sh $(if $(filter 1,$(words $(FLAVOURS))),--only=$(FLAVOURS)) $(BUILD) bash scripts/run-tests.sh $(BUILD) $(CTEST_ARGS)
 
 # The flavour is known only once set-up has installed Wine (scripts/flavour.sh asks it).
 run: setup

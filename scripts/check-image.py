@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
 """Checks a Windows image that was built but not run against its sibling of the other flavour:
    check-image.py build/win32/Orvandel.exe build/win64/Orvandel.exe
+   check-image.py --alone build/win64/Orvandel.exe    (the build's invariants alone)
 
 The first must be an i386 (i686) image, the second an x86-64 one; the first must carry the
 same resources (type, name and language), a manifest that differs only in naming its own
 architecture ("x86" where the other says "amd64"), and import the same libraries and the same
-functions from each, apart from those the 32-bit C runtime and unwinder name otherwise. Prints
-every difference and exits with 1, or prints nothing and exits with 0."""
+functions from each, apart from those the 32-bit C runtime and unwinder name otherwise. Each
+image must also be built as the release is: its COFF TimeDateStamp 0 (--no-insert-timestamp)
+and neither the source folder nor its own build folder anywhere in its bytes, in ANSI or in
+UTF-16 (-ffile-prefix-map). Prints every difference and exits with 1, or prints nothing and
+exits with 0."""
+import os
 import struct
 import sys
 
@@ -32,7 +37,7 @@ class Image:
         if data[pe:pe + 4] != b"PE\0\0":
             raise ValueError("not a PE file")
         self.data = data
-        self.machine, sections, _, _, _, optional_size = struct.unpack_from("<HHIIIH", data, pe + 4)
+        self.machine, sections, self.timestamp, _, _, optional_size = struct.unpack_from("<HHIIIH", data, pe + 4)
         optional = pe + 24
         magic = struct.unpack_from("<H", data, optional)[0]
         self.wide = magic == 0x20B
@@ -100,11 +105,32 @@ class Image:
         return dict(walk(base, ()))
 
 
+SOURCE = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
+
+
+def build_problems(path, image):
+    """What of the build machine is left in an image: the time of the link, the folders."""
+    if image.timestamp:
+        yield f"{path}: its COFF TimeDateStamp is {image.timestamp:#x}, not 0"
+    build = os.path.dirname(os.path.realpath(path))
+    for what, folder in (("the source folder", SOURCE), ("its build folder", build)):
+        for encoding in ("latin-1", "utf-16-le"):
+            if folder.encode(encoding) in image.data:
+                yield f"{path}: {what} {folder} is in its bytes ({'UTF-16' if encoding != 'latin-1' else 'ANSI'})"
+
+
+def alone_problems(path):
+    with open(path, "rb") as f:
+        yield from build_problems(path, Image(f.read()))
+
+
 def problems(shipped_path, other_path):
     with open(shipped_path, "rb") as f:
         shipped = Image(f.read())
     with open(other_path, "rb") as f:
         other = Image(f.read())
+    yield from build_problems(shipped_path, shipped)
+    yield from build_problems(other_path, other)
     if shipped.machine != I386:
         yield f"{shipped_path} is not an i386 image (machine {shipped.machine:#x})"
     if other.machine != AMD64:
@@ -142,9 +168,9 @@ def problems(shipped_path, other_path):
 
 def main():
     if len(sys.argv) != 3:
-        sys.exit("usage: check-image.py WIN32-IMAGE WIN64-IMAGE")
+        sys.exit("usage: check-image.py WIN32-IMAGE WIN64-IMAGE | --alone IMAGE")
     try:
-        found = list(problems(sys.argv[1], sys.argv[2]))
+        found = list(alone_problems(sys.argv[2]) if sys.argv[1] == "--alone" else problems(sys.argv[1], sys.argv[2]))
     except (OSError, ValueError, struct.error) as e:
         found = [str(e)]
     for problem in found:

@@ -8,20 +8,29 @@ the program is rebuilt. A listing that came back empty with exit code 0 (a wines
 it ran) leaves an empty list, and every later run would pass without that program's tests. Such a
 list is removed here, so that the next run lists the program again. A folder given that holds no
 listing at all, or a listing script this cannot read, is an error too: either would let a run
-pass without the tests it was meant to hold."""
+pass without the tests it was meant to hold. So is a test program built there (a file named
+*_tests or *_tests.exe) that no listing names: its orvandel_gtest(...) line was dropped."""
 import os
 import re
 import sys
 
 
-def includes(folder):
-    """The listing scripts below a build folder; Wine prefixes (whose drive links lead to the
-    whole file system) are not entered."""
+def files_below(folder, wanted):
+    """The files below a build folder whose names `wanted` takes; Wine prefixes (whose drive
+    links lead to the whole file system) are not entered."""
     for root, dirs, files in os.walk(folder):
         dirs[:] = sorted(d for d in dirs if not d.startswith("wineprefix"))
         for name in sorted(files):
-            if name.endswith("_include.cmake"):
+            if wanted(name):
                 yield os.path.join(root, name)
+
+
+def includes(folder):
+    return files_below(folder, lambda name: name.endswith("_include.cmake"))
+
+
+def test_programs(folder):
+    return files_below(folder, lambda name: name.endswith(("_tests", "_tests.exe")))
 
 
 def silent_programs(folder):
@@ -30,6 +39,7 @@ def silent_programs(folder):
         return [f"{folder}: no such build folder"]
     found = []
     listings = 0
+    named = set()
     for include in includes(folder):
         listings += 1
         with open(include, encoding="utf-8") as f:
@@ -40,6 +50,7 @@ def silent_programs(folder):
             found.append(f"{include}: a test listing script this cannot read")
             continue
         program, listing = exe.group(1), tests.group(1)
+        named.add(os.path.realpath(program))
         if not os.path.exists(program):
             found.append(f"{program}: not built")
             continue
@@ -53,6 +64,9 @@ def silent_programs(folder):
                 os.remove(listing)
     if listings == 0:
         found.append(f"{folder}: no GoogleTest program is listed there")
+    for program in test_programs(folder):
+        if os.path.realpath(program) not in named:
+            found.append(f"{program}: built, but no test listing names it")
     return found
 
 

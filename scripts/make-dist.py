@@ -9,8 +9,8 @@ release whole, as the exact source of the library. --build-info is what BUILD.tx
 commit, the time, the settings and the toolchain a rebuild needs.
 
 The program must have been tested: --stamp names the stamp a make test in which every win32
-test ran and passed left (scripts/tested-stamp.sh), and it must name this commit and this
-image. --untested packs it anyway, with a warning line at the top of the guide; --rebuild
+test ran and passed left (scripts/tested-stamp.sh), and it must name this commit (not a tree
+with uncommitted changes) and this image. --untested packs it anyway, with a warning line at the top of the guide; --rebuild
 packs a tested release again without its stamp, only to compare it with the published one.
 --signed-exe is the same image signed (scripts/sign.sh): it goes into the zip in its place,
 once it is known to be that image but for the signature.
@@ -168,6 +168,9 @@ def untested_reason(stamp, exe):
     now = dict(line.split(" ", 1) for line in subprocess.run(
         ["bash", os.path.join(HERE, "tested-stamp.sh"), exe], capture_output=True, text=True,
         check=True).stdout.splitlines())
+    # Such a tree is no commit: a stamp of it would pass for any changes made there since.
+    if tested.get("commit", "").endswith("+changes"):
+        return f"the tests ran on a tree with uncommitted changes ({tested['commit']})"
     if tested.get("commit") != now["commit"]:
         return f"the tests ran on commit {tested.get('commit')}, this is {now['commit']}"
     if tested.get("image") != now["image"]:

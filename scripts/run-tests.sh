@@ -37,6 +37,9 @@ if [[ " $ORVANDEL_FLAVOURS " != *" win32 "* ]]; then
     why=$("$here/can-run.sh" i686) && why="its probe was not run" || true
     if [ -f "$build/win64/Orvandel.exe" ]; then
       python3 "$here/check-image.py" "$build/win32/Orvandel.exe" "$build/win64/Orvandel.exe" >&2 || status=1
+    else
+      python3 "$here/check-image.py" --alone "$build/win32/Orvandel.exe" >&2 || status=1
+      echo "check-image: $build/win64/Orvandel.exe is not built, so the 32-bit image was not compared with it" >&2
     fi
   fi
   echo "the 32-bit flavour, the program that ships, was NOT tested here: $why" >&2

@@ -73,25 +73,35 @@ fi
 # Wine gives every process a program starts the program's own Unix standard error, whatever
 # handles it passes: the explorer of a virtual desktop that a test opens lives on after the test
 # and held CTest's pipe, once for the whole time limit. So, unless it is a terminal, the
-# program's standard error goes to a file, copied out once it has ended.
-errors=/dev/fd/2
+# program's standard error goes to a file, which a tail follows until the program has ended:
+# what a test said before CTest kills it at its time limit is in CTest's output too. The file
+# has no name once opened, so nothing of it stays behind however this ends.
+errors=2 follower=""
 if [ ! -t 2 ]; then
-  errors=$(mktemp "${TMPDIR:-/tmp}/wine-run-stderr.XXXXXX")
-  trap 'rm -f "$errors"' EXIT
+  file=$(mktemp "${TMPDIR:-/tmp}/wine-run-stderr.XXXXXX")
+  exec 4>"$file" 3<"$file"
+  rm -f "$file"
+  errors=4
 fi
 # The program runs as a child rather than in place of this script, so that a failed end is
 # said with its status and time: a test program that ends in failure without a word of its own
 # otherwise leaves nothing to go on. Wine ends a process with the low byte of its exit code, or
 # of the exception that ended it (5: access violation).
 started=$(date +%s%N)
-"${fixed[@]}" env LC_ALL="$locale" "$loader" "$@" <&0 2>"$errors" &
+"${fixed[@]}" env LC_ALL="$locale" "$loader" "$@" <&0 2>&"$errors" 3<&- 4>&- &
 child=$!
+if [ "$errors" = 4 ]; then
+  # tail reads the file once more after the program has ended, and then ends.
+  tail -n +1 -s 0.1 -f --pid="$child" <&3 >&2 4>&- &
+  follower=$!
+  exec 3<&- 4>&-
+fi
 trap 'kill -TERM "$child" 2>/dev/null' TERM INT HUP
 while :; do
   wait "$child" && status=0 || status=$?
   kill -0 "$child" 2>/dev/null || break
 done
-[ "$errors" = /dev/fd/2 ] || cat "$errors" >&2
+[ -z "$follower" ] || wait "$follower" || true
 if [ "$status" -ne 0 ]; then
   echo "wine-run: ${1##*[\\/]} ended with status $status after $((($(date +%s%N) - started) / 1000000)) ms" >&2
 fi

@@ -346,11 +346,17 @@ std::vector<std::wstring> WideArguments(int argc, char** argv) {
 
 }  // namespace
 
+// Whether `license <command>` is the command and the variable of a failure to make is set.
+bool LicenceCommandFails(const wchar_t* variable, const wchar_t* command, int argc, wchar_t** argv,
+                         int first) {
+  return !Variable(variable).empty() && first + 1 < argc && std::wstring(argv[first]) == L"license" &&
+         std::wstring(argv[first + 1]) == command;
+}
+
 // For tests of a Java start that fails under load: with ORVANDEL_STANDIN_INFO_FAILS set,
 // `license info` alone fails as a launcher does, in English on standard error, exit code 1.
 bool InfoFailsAsLauncher(int argc, wchar_t** argv, int first) {
-  if (Variable(L"ORVANDEL_STANDIN_INFO_FAILS").empty() || first + 1 >= argc) return false;
-  if (std::wstring(argv[first]) != L"license" || std::wstring(argv[first + 1]) != L"info") return false;
+  if (!LicenceCommandFails(L"ORVANDEL_STANDIN_INFO_FAILS", L"info", argc, argv, first)) return false;
   Err(L"Error occurred during initialization of VM");
   Err(L"Could not reserve enough space for 2097152KB object heap");
   return true;
@@ -392,7 +398,8 @@ int Java(int argc, wchar_t** argv) {
   if (InfoFailsAsLauncher(argc, argv, 5)) return 1;
   const int code = Ring(argc, argv, 5);
   LogCommandTimes(argc, argv, 5, started);
-  return code;
+  // With ORVANDEL_STANDIN_LIST_FAILS set, `license list` ends with 1 after its usual output.
+  return code == 0 && LicenceCommandFails(L"ORVANDEL_STANDIN_LIST_FAILS", L"list", argc, argv, 5) ? 1 : code;
 }
 
 int main(int argc, char** argv) {

@@ -6,6 +6,7 @@
 #include "core/Error.h"
 #include "core/Paths.h"
 #include "system/Attributes.h"
+#include "system/FaultHook.h"
 #include "system/Ownership.h"
 #include "system/Win32Error.h"
 
@@ -88,6 +89,7 @@ HeldSavePlace::HeldSavePlace(const std::wstring& folder) {
   }
   refusal_ = SavePlaceRefusal(path, place);
   if (refusal_) held_.clear();
+  LowerFaultPoint(L"save-place-held");
 }
 
 }  // namespace orv

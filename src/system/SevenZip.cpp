@@ -267,8 +267,10 @@ class InArchive final : public I7zInArchive {
         [&folder, kept = kept_](IInArchive& handler, const std::vector<uint32_t>& share,
                                 ProgressReport report) {
           LowerFaultPoint(L"extract-worker");
-          return ExtractItems(handler, folder, share.data(), static_cast<UINT32>(share.size()),
-                              std::move(report), kept);
+          const HRESULT result = ExtractItems(handler, folder, share.data(),
+                                              static_cast<UINT32>(share.size()), std::move(report), kept);
+          LowerFaultPoint(L"extract-worker-done");
+          return result;
         },
         [this](bool total, UINT64 value) { return Report(total, value); });
   }

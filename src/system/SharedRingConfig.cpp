@@ -11,6 +11,7 @@
 #include "core/RingConfig.h"
 #include "core/RingConfigProtocol.h"
 #include "system/Attributes.h"
+#include "system/FaultHook.h"
 #include "system/FolderEntries.h"
 #include "system/Folders.h"
 #include "system/Ownership.h"
@@ -184,7 +185,7 @@ bool RestoreRingConfig(const std::wstring& allUsersFolder, RingConfigShare& shar
     CloseUnfinished(files, share, error.Message());
     return true;
   }
-  const MachineLock lock(kCloseLockWait);
+  const MachineLock lock(FaultSetting(L"close-lock-wait-ms", kCloseLockWait));
   const MachineFiles m = ReadUnder(lock, files, stored, share.tempFolder);
   const ConfigDecision decision = Decide(ConfigEvent::Close, m.states);
   const int made = std::max(m.users.made, share.madeHere);

@@ -11,6 +11,8 @@ truncated.zip   the first two thirds of progress.zip
 notzip.bin      no archive at all
 slip-N.zip      a harmless file, then an item whose path would leave the folder (list below),
                 made on Unix; dosslip-N.zip the same made on MS-DOS, where "\" separates levels
+workers.zip     four items alike, each large enough (8 MB of text) that no worker ends its share
+                before the others have started theirs
 split-damaged.zip, split-slip.zip
                 a largest item, then the second largest (falls to the second worker of an even
                 split): a damaged one, or one whose path would leave the folder; then small ones
@@ -112,6 +114,12 @@ def write_splits(folder):
             open(path, "wb").write(data)
 
 
+def write_workers(folder):
+    with zipfile.ZipFile(os.path.join(folder, "workers.zip"), "w", zipfile.ZIP_DEFLATED) as archive:
+        for n in range(4):
+            archive.writestr(f"share-{n}.txt", b"".join(b"item %d, line %d\r\n" % (n, i) for i in range(500000)))
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     files = progress_files(folder)
@@ -120,6 +128,7 @@ def main(folder):
     write_damaged(folder, progress_path)
     write_slips(folder)
     write_splits(folder)
+    write_workers(folder)
     open(os.path.join(folder, "stamp"), "w").write("made\n")
 
 

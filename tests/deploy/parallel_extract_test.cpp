@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <mutex>
+#include <set>
 
 #include "DeploySupport.h"
 #include "core/Error.h"
 #include "system/Deploy.h"
+#include "system/FaultHook.h"
 #include "system/Resources.h"
 #include "system/SevenZip.h"
 #include "system/Win32Error.h"
@@ -120,6 +124,60 @@ TEST(ParallelExtraction, EachWorkerOpensAHandlerOfItsOwn) {
     wchar_t handlers[16] = L"";
     GetEnvironmentVariableW(L"ORVANDEL_CANARY_HANDLERS", handlers, 16);
     EXPECT_EQ(Utf8(handlers), std::to_string(workers));
+  }
+}
+
+namespace {
+
+// A worker's share as the fault points below the program see it: on which thread it ran, and
+// when it started and ended.
+struct Span {
+  DWORD thread;
+  LONGLONG start, end = 0;
+};
+std::mutex spansMutex;
+std::vector<Span> spans;
+
+void RecordSpan(const wchar_t* where) {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  const std::wstring point = where;
+  const std::lock_guard lock(spansMutex);
+  if (point == L"extract-worker") spans.push_back({GetCurrentThreadId(), now.QuadPart});
+  if (point != L"extract-worker-done") return;
+  for (Span& span : spans)
+    if (span.thread == GetCurrentThreadId() && span.end == 0) span.end = now.QuadPart;
+}
+
+// Records the spans for as long as it lives.
+struct SpansRecorded {
+  SpansRecorded() { SetLowerFaultPoints(RecordSpan); }
+  ~SpansRecorded() { SetLowerFaultPoints(nullptr); }
+};
+
+}  // namespace
+
+// The workers are seen at work: each share on a thread of its own, all of them at once.
+TEST(ParallelExtraction, EachShareRunsOnAThreadOfItsOwnAndTheyOverlapInTime) {
+  ScratchFolder scratch(L"7z-threads");
+  const std::string bytes = ReadBytes(Archive(L"workers.zip"));
+  const SpansRecorded recorded;
+  for (unsigned workers : {2u, 4u}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    spans.clear();
+    ASSERT_EQ(Utf8(ExtractBytes(bytes, scratch / (L"out-" + std::to_wstring(workers)), workers)), "");
+    ASSERT_EQ(spans.size(), workers) << "one share a worker";
+    std::set<DWORD> threads;
+    LONGLONG lastStart = 0, firstEnd = LLONG_MAX;
+    for (const Span& span : spans) {
+      threads.insert(span.thread);
+      lastStart = std::max(lastStart, span.start);
+      firstEnd = std::min(firstEnd, span.end);
+      EXPECT_NE(span.end, 0) << "each share ends";
+    }
+    EXPECT_EQ(threads.size(), workers) << "as many threads as workers";
+    EXPECT_EQ(threads.count(GetCurrentThreadId()), 0u) << "the calling thread only follows the progress";
+    EXPECT_LT(lastStart, firstEnd) << "every share had started before the first one ended";
   }
 }
 

@@ -157,6 +157,34 @@ TEST(FailurePaths, AnErrorNothingCaughtInReportModeGivesALineTwoAndTheCleanUp) {
   ExpectMachineAsItWas(machine);
 }
 
+// While the window runs: the last chance puts the machine back before its box, which may wait
+// for a person for long, and the program then ends with 1.
+TEST(FailurePaths, AnErrorNothingCaughtWhileTheWindowRunsCleansUpBeforeItsBoxAndEndsWithOne) {
+  PrepareDriver();
+  struct Case {
+    const wchar_t* fault;
+    bool click;  // the fault waits for the "?" button
+    const wchar_t* said;
+  } cases[] = {{L"window-uncaught", false, L"An error nothing caught."},
+               {L"window-foreign", true, L"Access violation at address "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(c.fault));
+    Machine machine;
+    Prepare(machine, {});
+    Program program(Faulting(machine, c.fault));
+    const HWND window = WaitMainWindow(program);
+    ASSERT_NE(window, nullptr);
+    if (c.click) Click(MainWindow(window).about);
+    const HWND box = WaitDialog(program.Pid(), L"Orvandelfaults", 60s);
+    ASSERT_NE(box, nullptr) << "the error's box";
+    EXPECT_TRUE(MessageText(box).starts_with(c.said)) << Utf8(MessageText(box));
+    ExpectMachineAsItWas(machine);  // while the box is still up
+    EXPECT_TRUE(program.Running()) << "the box waits";
+    PressOk(box);
+    EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(1));
+  }
+}
+
 TEST(FailurePaths, AFaultOnAWorkerThreadTakesThePathOfAFaultOnTheMainOne) {
   PrepareDriver();
   struct Case {

@@ -6,7 +6,9 @@
 
 #include <sddl.h>  // needs windows.h first
 
+#include <map>
 #include <optional>
+#include <vector>
 
 #include "E2eSupport.h"
 #include "Wine.h"
@@ -361,38 +363,107 @@ TEST(SharedMachine, AStartUpThatFailsAfterDeploymentRestoresTheMachineBeforeTheE
 // it is kept aside under a name ring never reads, and said. Wine cannot give a file another
 // owner (it keeps no descriptor on this file system and reports this user for every file), so
 // a configuration swapped by another owner is covered by the decision's table.
+// Set aside under a name of its own even when an earlier set-aside of the same second has the
+// name: the second row takes the names of every second the run may end in, as earlier ones.
 TEST(SharedMachine, ABackupPlantedDuringARunIsSetAsideNamedAndNeverRestored) {
   PrepareDriver();
-  Machine machine;
-  test::MakeFolders(machine.allUsers + L"\\1C\\1CE");  // the vendor's folder, there before
-  const std::wstring shop = machine.AddLicence(L"shop.lic");
-  StartOptions options = machine.Options();
-  options.arguments = L"/report \"" + shop + L"\"";
-  options.outputFile = machine.root / L"output.txt";
-  options.environment.push_back({L"ORVANDEL_STANDIN_DELAY_MS", L"3000"});
-  Program program(options);
-  ASSERT_TRUE(WaitUntil([&] { return test::Exists(machine.RingConfig()); }, 60s))
-      << "the run installs its file";
-  const std::wstring backup = machine.RingConfig() + L".bak";
-  const std::string planted = "# another user's\r\nlicense:\r\n-   file: C:\\Users\\Public\\x.jar\r\n";
-  test::WriteBytes(backup, planted);
-  const Ending ending = WaitEnding(program, L"#32770", 60s);
-  EXPECT_EQ(ending.code, std::optional<DWORD>(0)) << "the licence is decoded";
-  EXPECT_FALSE(ending.showedAWindow) << "said on standard error, never in a box";
-  EXPECT_FALSE(test::Exists(machine.RingConfig())) << "there was none: there is none";
-  EXPECT_FALSE(test::Exists(backup));
-  std::vector<std::wstring> aside;
-  for (const auto& [name, bytes] : test::FilesUnder(machine.allUsers + L"\\1C\\1CE")) {
-    EXPECT_TRUE(name.starts_with(L"ring-commands.cfg.orvandel-rejected-")) << Utf8(name);
-    EXPECT_EQ(bytes, planted) << "the planted file is renamed, never deleted";
-    aside.push_back(name);
+  for (const bool earlierInTheSameSecond : {false, true}) {
+    SCOPED_TRACE(earlierInTheSameSecond ? "names of earlier set-asides taken" : "the first set-aside");
+    Machine machine;
+    const std::wstring folder = machine.allUsers + L"\\1C\\1CE";
+    test::MakeFolders(folder);  // the vendor's folder, there before
+    std::map<std::wstring, std::string> earlier;
+    if (earlierInTheSameSecond) {
+      SYSTEMTIME now;
+      GetLocalTime(&now);
+      FILETIME at;
+      SystemTimeToFileTime(&now, &at);
+      for (int second = 0; second < 180; ++second) {
+        ULARGE_INTEGER t{{at.dwLowDateTime, at.dwHighDateTime}};
+        t.QuadPart += second * 10000000ull;
+        const FILETIME then{t.LowPart, t.HighPart};
+        SYSTEMTIME s;
+        FileTimeToSystemTime(&then, &s);
+        wchar_t stamp[32];
+        wsprintfW(stamp, L"%04u%02u%02u-%02u%02u%02u", s.wYear, s.wMonth, s.wDay, s.wHour, s.wMinute,
+                  s.wSecond);
+        const std::wstring name = std::wstring(L"ring-commands.cfg.orvandel-rejected-") + stamp;
+        earlier[name] = "an earlier set-aside, " + Utf8(stamp);
+        test::WriteBytes(folder + L"\\" + name, earlier[name]);
+      }
+    }
+    const std::wstring shop = machine.AddLicence(L"shop.lic");
+    StartOptions options = machine.Options();
+    options.arguments = L"/report \"" + shop + L"\"";
+    options.outputFile = machine.root / L"output.txt";
+    options.environment.push_back({L"ORVANDEL_STANDIN_DELAY_MS", L"3000"});
+    Program program(options);
+    ASSERT_TRUE(WaitUntil([&] { return test::Exists(machine.RingConfig()); }, 60s))
+        << "the run installs its file";
+    const std::wstring backup = machine.RingConfig() + L".bak";
+    const std::string planted = "# another user's\r\nlicense:\r\n-   file: C:\\Users\\Public\\x.jar\r\n";
+    test::WriteBytes(backup, planted);
+    const Ending ending = WaitEnding(program, L"#32770", 60s);
+    EXPECT_EQ(ending.code, std::optional<DWORD>(0)) << "the licence is decoded";
+    EXPECT_FALSE(ending.showedAWindow) << "said on standard error, never in a box";
+    EXPECT_FALSE(test::Exists(machine.RingConfig())) << "there was none: there is none";
+    EXPECT_FALSE(test::Exists(backup));
+    std::vector<std::wstring> aside;
+    for (const auto& [name, bytes] : test::FilesUnder(folder)) {
+      if (earlier.contains(name)) {
+        EXPECT_EQ(bytes, earlier[name]) << "an earlier set-aside is kept as it was";
+        continue;
+      }
+      EXPECT_TRUE(name.starts_with(L"ring-commands.cfg.orvandel-rejected-")) << Utf8(name);
+      EXPECT_EQ(bytes, planted) << "the planted file is renamed, never deleted";
+      aside.push_back(name);
+    }
+    ASSERT_EQ(aside.size(), 1u) << "nothing else is left";
+    EXPECT_EQ(aside[0].ends_with(L"-2"), earlierInTheSameSecond) << Utf8(aside[0]);
+    const std::wstring rejected = folder + L"\\" + aside[0];
+    const std::wstring output = AnsiToWide(test::ReadBytes(options.outputFile));
+    EXPECT_NE(output.find(backup), std::wstring::npos) << Utf8(output);
+    EXPECT_NE(output.find(rejected), std::wstring::npos) << "standard error names the new name";
+    EXPECT_FALSE(test::Exists(machine.WorkingFolder()));
   }
-  ASSERT_EQ(aside.size(), 1u) << "nothing else is left";
-  const std::wstring rejected = machine.allUsers + L"\\1C\\1CE\\" + aside[0];
-  const std::wstring output = AnsiToWide(test::ReadBytes(options.outputFile));
-  EXPECT_NE(output.find(backup), std::wstring::npos) << Utf8(output);
-  EXPECT_NE(output.find(rejected), std::wstring::npos) << "standard error names the new name";
-  EXPECT_FALSE(test::Exists(machine.WorkingFolder()));
+}
+
+// The close never has the lock: with its two minutes made three seconds (a setting of the
+// fault build alone), it runs into its end, changes nothing and says so; the next start and
+// close of the program finish what it left.
+TEST(SharedMachine, ACloseThatNeverHasTheLockChangesNothingSaysSoAndTheNextCloseRestores) {
+  PrepareDriver();
+  Machine machine;
+  machine.PutRingConfig(kUsers);
+  StartOptions options = machine.Options();
+  options.exe = test::BuildPath(L"OrvandelFaults.exe");
+  options.environment.emplace_back(L"ORVANDEL_TEST_CLOSE_LOCK_WAIT_MS", L"3000");
+  Program program(options);
+  const HWND window = WaitMainWindow(program);
+  ASSERT_NE(window, nullptr);
+  const std::vector<std::wstring> files = {machine.RingConfig(), machine.RingConfig() + L".bak",
+                                           machine.RingConfig() + L".orvandel-users"};
+  std::vector<std::optional<std::string>> before;
+  for (const std::wstring& file : files) before.push_back(ContentOf(file));
+  ASSERT_EQ(before[1], std::optional(kUsers)) << "the user's file is the backup while the program runs";
+  const HANDLE lock = CreateMutexW(nullptr, TRUE, L"Global\\Orvandel.RingConfig");
+  ASSERT_NE(lock, nullptr);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  const HWND box = WaitDialog(program.Pid(), L"Orvandelfaults", 60s);
+  ASSERT_NE(box, nullptr) << "the close's notice";
+  const std::wstring notice = MessageText(box);
+  EXPECT_NE(
+      notice.find(L"не удалось вернуть в прежнее состояние (другая копия программы дольше двух минут не "
+                  L"давала к нему доступа)"),
+      std::wstring::npos)
+      << Utf8(notice);
+  for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(ContentOf(files[i]), before[i]) << Utf8(files[i]);
+  PressOk(box);
+  EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(0));
+  ReleaseMutex(lock);
+  CloseHandle(lock);
+  StartAndClose(machine);
+  ExpectUsersFileBack(machine);
 }
 
 // Another instance holds the machine lock when the window closes: the window goes at once, the

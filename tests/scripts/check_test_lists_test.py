@@ -35,9 +35,10 @@ class CheckTestLists(unittest.TestCase):
         self.tmp = tempfile.TemporaryDirectory()
         self.addCleanup(self.tmp.cleanup)
 
-    def folder(self, label, include=None, program=True, listing=None):
+    def folder(self, label, include=None, program=True, listing=None, unlisted=None):
         """A flavour's build folder with one test program: its include file (INCLUDE unless
-        given), the program unless missing, and its list of tests when given."""
+        given), the program unless missing, and its list of tests when given; `unlisted`, a
+        program built beside it that no include names."""
         folder = os.path.join(self.tmp.name, label.replace(" ", "-"))
         tests_dir = os.path.join(folder, "tests", "core")
         os.makedirs(tests_dir)
@@ -53,6 +54,9 @@ class CheckTestLists(unittest.TestCase):
         if include is not False:
             with open(os.path.join(tests_dir, "core_tests[1]_include.cmake"), "w", encoding="utf-8") as f:
                 f.write(include)
+        if unlisted:
+            os.makedirs(os.path.join(folder, "tests", "win"))
+            open(os.path.join(folder, "tests", "win", unlisted), "wb").close()
         return folder, exe, tests
 
     def guard(self, *folders):
@@ -67,6 +71,11 @@ class CheckTestLists(unittest.TestCase):
             ("no listing", dict(include=False), "{folder}: no GoogleTest program is listed there"),
             ("unparsable include", dict(include='include("elsewhere.cmake")\n'),
              "core_tests[1]_include.cmake: a test listing script this cannot read"),
+            # Its orvandel_gtest(...) line dropped: built, never listed, never run.
+            ("a Windows test program without a listing", dict(listing=LISTED, unlisted="win_tests.exe"),
+             "{folder}/tests/win/win_tests.exe: built, but no test listing names it"),
+            ("a native one", dict(listing=LISTED, unlisted="win_tests"),
+             "{folder}/tests/win/win_tests: built, but no test listing names it"),
         ]
         for label, made, error in cases:
             with self.subTest(label):

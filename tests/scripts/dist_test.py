@@ -2,8 +2,8 @@
 """The release: dist.sh refuses placeholder settings, make-dist.py refuses an image no test
 stamp names and packs what check-dist.py accepts, its guide named for every unzipper on a
 Russian Windows, the same inputs giving the same bytes; check-dist.py catches a broken zip and
-names where two builds differ. Each test makes its own build folder and stamp: none reads the
-tree's build/. Run by CTest as native.scripts.dist."""
+names where two builds differ. Each test makes its own build folder and stamp, from a committed
+copy of the scripts: none reads the tree's build/ or depends on its uncommitted changes. Run by CTest as native.scripts.dist."""
 import importlib.util
 import io
 import os
@@ -37,8 +37,23 @@ def pe(machine, extra=b""):
     return bytes(head) + extra
 
 
-def stamp_of(exe):
-    return subprocess.run(["bash", os.path.join(SCRIPTS, "tested-stamp.sh"), exe], capture_output=True, text=True,
+def committed_copy(folder):
+    """A repository of its own under `folder` with the scripts and the guide, all committed, and
+    a tracked notes.txt: a stamp names its commit whatever state the tree's own checkout is in."""
+    repo = os.path.join(folder, "repo")
+    for part in ("scripts", "dist"):
+        shutil.copytree(os.path.join(SCRIPTS, "..", part), os.path.join(repo, part))
+    with open(os.path.join(repo, "notes.txt"), "w") as f:
+        f.write("tracked\n")
+    git = ["git", "-c", "user.name=test", "-c", "user.email=test@example.com", "-c", "commit.gpgsign=false",
+           "-C", repo]
+    for args in (["init", "-q"], ["add", "-A"], ["commit", "-q", "-m", "scratch"]):
+        subprocess.run([*git, *args], check=True, capture_output=True, timeout=60)
+    return repo
+
+
+def stamp_of(exe, scripts=SCRIPTS):
+    return subprocess.run(["bash", os.path.join(scripts, "tested-stamp.sh"), exe], capture_output=True, text=True,
                           check=True).stdout
 
 
@@ -125,6 +140,7 @@ class DistSettings(unittest.TestCase):
 class DistPackage(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp()
+        self.scripts = os.path.join(committed_copy(self.folder), "scripts")
         self.source = os.path.join(self.folder, "source")
         os.makedirs(self.source)
         with tarfile.open(os.path.join(self.source, "7zip_1.0+dfsg.orig.tar.xz"), "w:xz") as tar:
@@ -143,13 +159,13 @@ class DistPackage(unittest.TestCase):
         # The stamp a passing make test would leave for this image.
         self.stamp = os.path.join(self.folder, "tested.stamp")
         with open(self.stamp, "w") as f:
-            f.write(stamp_of(self.exe))
+            f.write(stamp_of(self.exe, self.scripts))
 
     def tearDown(self):
         shutil.rmtree(self.folder)
 
     def pack(self, *mode, out="out", env=None):
-        return subprocess.run([sys.executable, os.path.join(SCRIPTS, "make-dist.py"), "--exe", self.exe, "--version",
+        return subprocess.run([sys.executable, os.path.join(self.scripts, "make-dist.py"), "--exe", self.exe, "--version",
                                "1.2.3.4", "--source", self.source, "--out", os.path.join(self.folder, out),
                                "--build-info", self.info, *(mode or ("--stamp", self.stamp))],
                               capture_output=True, text=True, env={**os.environ, **(env or {})})
@@ -160,7 +176,7 @@ class DistPackage(unittest.TestCase):
         return r.stdout.strip()
 
     def check(self, path, *against):
-        r = subprocess.run([sys.executable, os.path.join(SCRIPTS, "check-dist.py"), path, *against],
+        r = subprocess.run([sys.executable, os.path.join(self.scripts, "check-dist.py"), path, *against],
                            capture_output=True, text=True)
         return r.returncode, r.stdout
 
@@ -199,7 +215,7 @@ class DistPackage(unittest.TestCase):
                 self.assertEqual(flags & 0x800, 0)
 
     def test_an_image_no_passing_test_run_stamped_is_refused_unless_marked_untested(self):
-        tested = stamp_of(self.exe)
+        tested = stamp_of(self.exe, self.scripts)
         cases = [
             ("no stamp", None, "no test stamp"),
             ("the stamp of another image", tested.replace("image ", "image 0"), "the tested image was"),
@@ -242,7 +258,7 @@ class DistPackage(unittest.TestCase):
             f.seek(0x300)
             f.write(b"X")
         with open(self.stamp, "w") as f:
-            f.write(stamp_of(self.exe))
+            f.write(stamp_of(self.exe, self.scripts))
         code, out = self.check(self.make(out="changed", env=epoch), "--against", first)
         self.assertEqual(code, 1)
         self.assertIn("Orvandel-1.2.3.4/Orvandel.exe differs from", out)

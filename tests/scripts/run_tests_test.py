@@ -10,10 +10,12 @@ import subprocess
 import tempfile
 import unittest
 
-from wine_start_test import make_executable  # beside this file
+from dist_test import pe  # beside this file
+from wine_start_test import make_executable
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 RUN_TESTS = os.path.join(ROOT, "scripts", "run-tests.sh")
+PE32 = pe(0x14C)  # a head check-image.py reads, built as a release is
 NOT_TESTED = "the 32-bit flavour, the program that ships, was NOT tested here: "
 
 # What gtest_discover_tests(... DISCOVERY_MODE PRE_TEST) leaves, reduced to what the guard reads.
@@ -64,9 +66,9 @@ class RunTestsEnd(unittest.TestCase):
         cases = [
             ("the 32-bit program is not built", None, None, True, "working",
              "{build}/win32/Orvandel.exe is not built", 0),
-            ("this machine cannot execute 32-bit code", b"MZ", None, True, "unrunnable",
+            ("this machine cannot execute 32-bit code", PE32, None, True, "unrunnable",
              "{loader} does not start: Exec format error", 0),
-            ("it could run here, but the run left it out", b"MZ", None, True, "working",
+            ("it could run here, but the run left it out", PE32, None, True, "working",
              "its probe was not run", 0),
             # After CTest's report of a failure and check-image's of a broken image: still last.
             ("a test failed and the image check too", b"MZ" + bytes(62), b"MZ" + bytes(62), False, "unrunnable",
@@ -90,6 +92,9 @@ class RunTestsEnd(unittest.TestCase):
                 self.assertEqual(sum(NOT_TESTED in line for line in lines + done.stdout.splitlines()), 1)
                 if image64 is not None:
                     self.assertIn("check-image: not a PE file", done.stderr, "the image is still checked")
+                elif image32 is not None:
+                    self.assertIn(f"check-image: {build}/win64/Orvandel.exe is not built, so the 32-bit image was "
+                                  "not compared with it", done.stderr)
                 self.assertFalse(os.path.exists(os.path.join(build, "win32", "tested.stamp")))
 
     def test_a_run_of_the_32_bit_flavour_does_not_say_it_and_stamps_only_a_whole_pass(self):
@@ -121,6 +126,30 @@ class RunTestsEnd(unittest.TestCase):
                         ["bash", os.path.join(ROOT, "scripts", "tested-stamp.sh"),
                          os.path.join(build, "win32", "Orvandel.exe")],
                         capture_output=True, text=True, check=True).stdout)
+
+    def test_a_filter_that_matches_no_test_fails_the_run(self):
+        build = os.path.join(self.tmp.name, "focused")
+        self.flavour(build, "native")
+        self.flavour(build, "win64")
+        done = self.run_tests(build, "win64", self.loader("unrunnable"), "-R", "nothing-matches")
+        self.assertNotEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertIn("No tests were found", done.stdout + done.stderr)
+
+    def test_make_test_runs_only_the_flavours_it_built(self):
+        # A stale build/win32 beside a FLAVOURS=win64 build is neither run nor stamped.
+        # (FLAVOURS, what test-env.sh is told)
+        cases = [("win64", "--only=win64"), ("win32", "--only=win32"), ("win32 win64", None)]
+        for flavours, only in cases:
+            with self.subTest(flavours):
+                done = subprocess.run(["make", "-n", "-C", ROOT, f"FLAVOURS={flavours}", "BUILD=build", "test"],
+                                      capture_output=True, text=True, timeout=60)
+                line = [line for line in done.stdout.splitlines() if "test-env.sh" in line]
+                self.assertEqual(len(line), 1, done.stdout + done.stderr)
+                if only is None:
+                    self.assertNotIn("--only", line[0])
+                else:
+                    self.assertIn(f"test-env.sh {only} build ", line[0])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -2,7 +2,9 @@
 """The Wine harness when Wine cannot start: run by CTest as native.scripts.wine_start_failure.
 
 The loaders are replaced by programs that cannot run, or that start but run nothing, so the
-harness must end quickly with a message that names the cause and never run the tests."""
+harness must end quickly with a message that names the cause and never run the tests. And a
+test program that runs into CTest's time limit: what it said on standard error is in CTest's
+output."""
 import os
 import stat
 import subprocess
@@ -115,6 +117,24 @@ exit 0
         self.assertTrue(os.path.exists(self.marker), "the tests run")
         self.assertIn("Windows flavours run here: win64; not run: win32: this machine cannot execute 32-bit code",
                       done.stdout)
+
+
+class TimedOutTest(unittest.TestCase):
+    def test_what_a_program_said_before_its_time_limit_reaches_ctests_output(self):
+        with tempfile.TemporaryDirectory() as folder:
+            loader = os.path.join(folder, "slow-loader")
+            make_executable(loader, b'#!/bin/sh\necho "stuck on the second step" >&2\nexec sleep 60\n')
+            prefix = os.path.join(folder, "prefix")
+            os.makedirs(prefix)
+            open(os.path.join(prefix, ".orvandel-ready"), "w").close()
+            with open(os.path.join(folder, "CTestTestfile.cmake"), "w") as f:
+                f.write(f'add_test(slow "bash" "{os.path.join(ROOT, "scripts", "wine-run.sh")}" "--arch=x86_64" '
+                        f'"{prefix}" "slow_tests.exe")\n'
+                        f'set_tests_properties(slow PROPERTIES TIMEOUT 3 ENVIRONMENT "ORVANDEL_WINE64_LOADER={loader}")\n')
+            done = subprocess.run(["ctest", "--test-dir", folder, "--output-on-failure"], stdin=subprocess.DEVNULL,
+                                  capture_output=True, text=True, timeout=LIMIT)
+        self.assertIn("***Timeout", done.stdout)
+        self.assertIn("stuck on the second step", done.stdout)
 
 
 if __name__ == "__main__":

@@ -201,6 +201,12 @@ TEST(DecodeLicense, NothingDecodedIsAFailureThatKeepsTheEarlierReportFile) {
          return m.AddLicence(L"shop.lic");
        },
        {}},
+      {"license list prints its usual output, then ends with exit code 1",
+       [](Machine& m) {
+         SetEnvironmentVariableW(L"ORVANDEL_STANDIN_LIST_FAILS", L"1");
+         return m.AddLicence(L"shop.lic");
+       },
+       {}},
       {"the list output passes the cap", [](Machine& m) { return m.AddLicence(L"shop.lic"); }, {10s, 20}},
       {"only the info output passes the cap",
        [](Machine& m) { return m.AddLicence(L"shop.lic"); },
@@ -232,6 +238,7 @@ TEST(DecodeLicense, NothingDecodedIsAFailureThatKeepsTheEarlierReportFile) {
     const DecodeRun run(machine, licence, true, c.limits);
     SetEnvironmentVariableW(L"ORVANDEL_STANDIN_DELAY_MS", nullptr);
     SetEnvironmentVariableW(L"ORVANDEL_STANDIN_INFO_FAILS", nullptr);
+    SetEnvironmentVariableW(L"ORVANDEL_STANDIN_LIST_FAILS", nullptr);
 
     EXPECT_FALSE(run.succeeded);
     EXPECT_EQ(Utf8(run.pane.Text()),

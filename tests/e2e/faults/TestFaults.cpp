@@ -16,6 +16,14 @@
 //                     error nothing catches
 //   list-denied       a folder named "Unreadable", given or dropped, cannot be listed
 //                     (ERROR_ACCESS_DENIED), as Wine running as root cannot make one
+//   window-uncaught   a second after the main window is made, a thread of its own raises an
+//                     error nothing catches
+//   window-foreign    the "?" button's handler faults inside a library of the system
+//   save-hold         a save place of this computer, checked and held, waits there before the
+//                     report is written: it sets the event Orvandel.Test.SavePlaceHeld and
+//                     waits up to 30 s for Orvandel.Test.SavePlaceGo
+// and ORVANDEL_TEST_CLOSE_LOCK_WAIT_MS replaces the close's wait for the machine lock (two
+// minutes), so that a test can run into its end.
 #include <windows.h>
 
 #include <cstring>
@@ -41,13 +49,23 @@ __attribute__((noinline)) void OwnFault() {
   *nowhere = static_cast<int>(local.size());
 }
 
+DWORD TestSetting(const wchar_t* name, DWORD otherwise) {
+  if (std::wstring(name) != L"close-lock-wait-ms") return otherwise;
+  wchar_t value[16] = L"";
+  return GetEnvironmentVariableW(L"ORVANDEL_TEST_CLOSE_LOCK_WAIT_MS", value, 16) ? wcstoul(value, nullptr, 10)
+                                                                                 : otherwise;
+}
+
 }  // namespace
 
 void FaultPoint(const wchar_t* where) {
   wchar_t wanted[64] = L"";
   GetEnvironmentVariableW(L"ORVANDEL_TEST_FAULT", wanted, 64);
   const std::wstring point = where, fault = wanted;
-  if (point == L"entry") SetLowerFaultPoints(FaultPoint);
+  if (point == L"entry") {
+    SetLowerFaultPoints(FaultPoint);
+    SetFaultSettings(TestSetting);
+  }
   if (point == L"extract-write" && fault == L"disk-full") throw EOSError(SystemErrorMessage(ERROR_DISK_FULL));
   if ((point == L"extract-worker" && fault == L"extract-worker") ||
       (point == L"read-worker" && fault == L"read-worker"))
@@ -55,11 +73,26 @@ void FaultPoint(const wchar_t* where) {
   if (point == L"report" && fault == L"report-uncaught")
     std::thread([] { throw std::runtime_error("An error nothing caught"); }).join();
   if (point == L"list Unreadable" && fault == L"list-denied") SetLastError(ERROR_ACCESS_DENIED);
+  if (point == L"save-place-held" && fault == L"save-hold") {
+    const HANDLE held = CreateEventW(nullptr, TRUE, FALSE, L"Orvandel.Test.SavePlaceHeld");
+    const HANDLE go = CreateEventW(nullptr, TRUE, FALSE, L"Orvandel.Test.SavePlaceGo");
+    SetEvent(held);
+    WaitForSingleObject(go, 30000);
+    CloseHandle(go);
+    CloseHandle(held);
+  }
   if (point == L"start-up" && fault == L"start-up") OwnFault();
   if (point == L"start-up" && fault == L"start-up-foreign") fill(nowhere, 0, 16);
   if (point == L"report" && fault == L"report") OwnFault();
   if (point == L"report" && fault == L"report-foreign") fill(nowhere, 0, 16);
   if (point == L"handler" && fault == L"handler") fMain->Button3.onClick = [] { OwnFault(); };
+  if (point == L"handler" && fault == L"window-foreign")
+    fMain->Button3.onClick = [] { fill(nowhere, 0, 16); };
+  if (point == L"handler" && fault == L"window-uncaught")
+    std::thread([] {
+      Sleep(1000);
+      throw std::runtime_error("An error nothing caught");
+    }).detach();
   if (point == L"handler" && fault == L"main-window") throw Exception(L"The main window could not be made");
 }
 
