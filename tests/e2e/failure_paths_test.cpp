@@ -102,18 +102,34 @@ TEST(FailurePaths, NamesThatDifferOnlyInTheCaseOfAnyLetterAreOneName) {
   PrepareDriver();
   Machine machine;
   Prepare(machine, {});
-  // Ukrainian Ї/ї: the report names "Їжак_DECODE_INFO.txt" and "їжак_DECODE_INFO.txt" are one file.
-  CopyFileW(test::SourcePath(L"samples\\shop.lic").c_str(), (machine.licences + L"\\Їжак.2023.lic").c_str(),
-            FALSE);
-  CopyFileW(test::SourcePath(L"samples\\tiny.lic").c_str(), (machine.licences + L"\\їжак.2024.lic").c_str(),
-            FALSE);
+  // Each pair's report names "<first>_DECODE_INFO.txt" and "<second>_DECODE_INFO.txt" are one
+  // file as the system compares names: the second report goes under its whole name.
+  const struct Pair {
+    const char* label;
+    std::wstring first, second;
+  } pairs[] = {
+      {"Ukrainian Ї", L"Їжак", L"їжак"},
+      {"polytonic Greek", L"ἀθῆναι", L"Ἀθῆναι"},
+      {"Georgian Mkhedruli and Mtavruli", L"ანი", L"ᲐᲜᲘ"},
+      {"Cherokee", L"ꭰꭱ", L"ᎠᎡ"},
+  };
+  for (const Pair& pair : pairs) {
+    CopyFileW(test::SourcePath(L"samples\\shop.lic").c_str(),
+              (machine.licences + L"\\" + pair.first + L".2023.lic").c_str(), FALSE);
+    CopyFileW(test::SourcePath(L"samples\\tiny.lic").c_str(),
+              (machine.licences + L"\\" + pair.second + L".2024.lic").c_str(), FALSE);
+  }
   const Finished run = RunToEnd(Report(machine.Options(), machine));
   EXPECT_EQ(run.code, std::optional<DWORD>(0)) << Utf8(run.output);
-  EXPECT_EQ(test::ReadBytes(machine.licences + L"\\Їжак_DECODE_INFO.txt"), test::Cp1251(Utf8(ShopReport())))
-      << "the first licence's report under its base name";
-  EXPECT_EQ(test::ReadBytes(machine.licences + L"\\їжак.2024_DECODE_INFO.txt"),
-            test::Cp1251(Utf8(TinyReport())))
-      << "the second under its whole name, not over the first";
+  for (const Pair& pair : pairs) {
+    SCOPED_TRACE(pair.label);
+    EXPECT_EQ(test::ReadBytes(machine.licences + L"\\" + pair.first + L"_DECODE_INFO.txt"),
+              test::Cp1251(Utf8(ShopReport())))
+        << "the first licence's report under its base name";
+    EXPECT_EQ(test::ReadBytes(machine.licences + L"\\" + pair.second + L".2024_DECODE_INFO.txt"),
+              test::Cp1251(Utf8(TinyReport())))
+        << "the second under its whole name, not over the first";
+  }
   ExpectMachineAsItWas(machine);
 }
 
