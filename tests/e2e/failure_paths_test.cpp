@@ -102,11 +102,12 @@ TEST(FailurePaths, NamesThatDifferOnlyInTheCaseOfAnyLetterAreOneName) {
   PrepareDriver();
   Machine machine;
   Prepare(machine, {});
-  // Each pair's report names "<first>_DECODE_INFO.txt" and "<second>_DECODE_INFO.txt" are one
-  // file as the system compares names: the second report goes under its whole name.
+  // Each pair's report names "<one>_DECODE_INFO.txt" and "<other>_DECODE_INFO.txt" are one file
+  // as the system compares names: the licence that comes second in Explorer's order (the
+  // system's too) saves its report under its whole name.
   const struct Pair {
     const char* label;
-    std::wstring first, second;
+    std::wstring shop, tiny;  // base names of the two licences
   } pairs[] = {
       {"Ukrainian Ї", L"Їжак", L"їжак"},
       {"polytonic Greek", L"ἀθῆναι", L"Ἀθῆναι"},
@@ -115,20 +116,25 @@ TEST(FailurePaths, NamesThatDifferOnlyInTheCaseOfAnyLetterAreOneName) {
   };
   for (const Pair& pair : pairs) {
     CopyFileW(test::SourcePath(L"samples\\shop.lic").c_str(),
-              (machine.licences + L"\\" + pair.first + L".2023.lic").c_str(), FALSE);
+              (machine.licences + L"\\" + pair.shop + L".2023.lic").c_str(), FALSE);
     CopyFileW(test::SourcePath(L"samples\\tiny.lic").c_str(),
-              (machine.licences + L"\\" + pair.second + L".2024.lic").c_str(), FALSE);
+              (machine.licences + L"\\" + pair.tiny + L".2024.lic").c_str(), FALSE);
   }
   const Finished run = RunToEnd(Report(machine.Options(), machine));
   EXPECT_EQ(run.code, std::optional<DWORD>(0)) << Utf8(run.output);
+  const std::optional<std::string> shop = test::Cp1251(Utf8(ShopReport())),
+                                   tiny = test::Cp1251(Utf8(TinyReport()));
+  const auto report = [&](const std::wstring& name) {
+    return test::TryReadBytes(machine.licences + L"\\" + name + L"_DECODE_INFO.txt");
+  };
   for (const Pair& pair : pairs) {
     SCOPED_TRACE(pair.label);
-    EXPECT_EQ(test::ReadBytes(machine.licences + L"\\" + pair.first + L"_DECODE_INFO.txt"),
-              test::Cp1251(Utf8(ShopReport())))
-        << "the first licence's report under its base name";
-    EXPECT_EQ(test::ReadBytes(machine.licences + L"\\" + pair.second + L".2024_DECODE_INFO.txt"),
-              test::Cp1251(Utf8(TinyReport())))
-        << "the second under its whole name, not over the first";
+    // The base name is one file, whichever spelling opens it.
+    const std::optional<std::string> base = report(pair.shop), shopWhole = report(pair.shop + L".2023"),
+                                     tinyWhole = report(pair.tiny + L".2024");
+    EXPECT_TRUE((base == shop && tinyWhole == tiny && !shopWhole) ||
+                (base == tiny && shopWhole == shop && !tinyWhole))
+        << "two reports, each its own licence's: one under the base name, the other under its whole name";
   }
   ExpectMachineAsItWas(machine);
 }
@@ -170,6 +176,35 @@ TEST(FailurePaths, AnErrorNothingCaughtInReportModeGivesALineTwoAndTheCleanUp) {
   EXPECT_EQ(run.code, std::optional<DWORD>(2));
   EXPECT_FALSE(run.showedABox) << "no box, not even the runtime's";
   EXPECT_EQ(Utf8(run.output), "An error nothing caught.\r\n");
+  ExpectMachineAsItWas(machine);
+}
+
+// Ring's configuration held open without delete sharing when the last chance cleans up: what
+// that close could not settle is said after it, as at every close.
+TEST(FailurePaths, TheLastChanceInReportModeSaysWhatItsCleanUpCouldNotSettle) {
+  PrepareDriver();
+  Machine machine;
+  Prepare(machine, {L"shop.lic"});
+  const std::string own = test::ReadBytes(machine.RingConfig());
+  const std::wstring go = machine.root / L"go";
+  StartOptions options = Report(Faulting(machine, L"report-uncaught-held"), machine);
+  options.environment.emplace_back(L"ORVANDEL_TEST_FAULT_GO", go);
+  Program program(options);
+  ASSERT_TRUE(WaitUntil([&] { return ReadableAndNot(machine.RingConfig(), own); }, 60s))
+      << "the run installs its file";
+  std::optional<Program> holder;
+  ASSERT_TRUE(HoldUnshared(holder, machine, machine.RingConfig())) << "the helper holds the file";
+  test::WriteBytes(go, "");
+  const Ending ending = WaitEnding(program, L"#32770", 60s);
+  EXPECT_EQ(ending.code, std::optional<DWORD>(2));
+  EXPECT_FALSE(ending.showedAWindow) << "no box, not even for the notice";
+  const std::wstring output = AnsiToWide(test::ReadBytes(options.outputFile));
+  EXPECT_TRUE(output.starts_with(L"An error nothing caught.\r\n")) << Utf8(output);
+  EXPECT_NE(output.find(machine.RingConfig()), std::wstring::npos)
+      << "the notice names the file: " << Utf8(output);
+  holder.reset();
+  const Finished next = RunToEnd(Report(machine.Options(), machine));
+  EXPECT_EQ(next.code, std::optional<DWORD>(0)) << "the next run finishes the close: " << Utf8(next.output);
   ExpectMachineAsItWas(machine);
 }
 
