@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs, for the Windows tests, the few Unix commands they need (a link, a removal, a mode, a
-# screenshot):
+# screenshot, a tiny file system that fills up):
 #   unix-hand.sh FOLDER
 # A test drops FOLDER/<name>.req, one argument per line, the program first; this runs it and
 # answers FOLDER/<name>.done with its exit status. Wine can start an ELF program itself, but
@@ -15,7 +15,7 @@ while kill -0 "$parent" 2>/dev/null; do
     mapfile -t argv <"$request"
     status=127
     case ${argv[0]:-} in
-      /bin/ln | /bin/rm | /bin/chmod | /usr/bin/import)
+      /bin/ln | /bin/rm | /bin/chmod | /bin/mount | /bin/umount | /usr/bin/import)
         status=0
         timeout -k 5 60 "${argv[@]}" </dev/null >/dev/null 2>&1 || status=$?
         ;;

@@ -6,7 +6,8 @@ namespace orv {
 
 // Called first of all at "entry" (where the test program hands its points to the lower layers,
 // system/FaultHook.h), by either front end's splash at "start-up" (before deployment), once
-// the main window exists at "handler", and by the report mode at "report".
+// the main window exists at "handler", and by the report mode first thing at "report-start"
+// and once the tools are in place at "report".
 void FaultPoint(const wchar_t* where);
 
 }  // namespace orv

@@ -55,7 +55,8 @@ int HandOverToRunning(const std::vector<std::wstring>& paths) {
 // session, the last chance of an error nobody handled before that.
 int RunWindow(const StartRequest& request, const InstanceAnnouncer& announce) {
   Deployment deployment;
-  const LastChanceRemoval lastChance(deployment);
+  const LastChanceRemoval lastChance(deployment,
+                                     [](const std::wstring& notice) { App().ShowWarning(notice); });
   StartUpSplash splash;  // outside the try: it stays on screen, disabled, under the error box
   try {
     splash.Deploy(deployment, SplashNeed::Always);
@@ -66,8 +67,7 @@ int RunWindow(const StartRequest& request, const InstanceAnnouncer& announce) {
   } catch (...) {
     announce.NoWindow();
     RemoveTools(deployment);  // the machine as it was before the box
-    for (const std::wstring& notice : CloseNotices(deployment))
-      MessageBoxW(nullptr, notice.c_str(), App().Title().c_str(), MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+    for (const std::wstring& notice : CloseNotices(deployment)) App().ShowWarning(notice);
     ShowStartupError(std::current_exception());
     return 1;
   }
@@ -85,6 +85,7 @@ int Start() {
   // A drive without a disk (an empty card reader) is an error of the call, not the system's box.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   const StartRequest request = TakeStartRequest();
+  if (request.report) ReportFaultsWithoutBox();
   // Before anything is put in place, and whether or not another instance runs.
   if (request.usage) {
     PrintUsage();

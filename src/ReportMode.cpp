@@ -34,6 +34,10 @@ namespace orv {
 namespace {
 
 constexpr int kAllDecoded = 0, kSomeFailed = 1, kNothingDone = 2;
+// The licences' results stand, but the close could not put the machine back as it was (a file
+// set aside, a close that could not finish, the configuration left naming our tools): the next
+// run must. Above 0 and 1; "nothing could be done" stays 2, for there are no results to stand.
+constexpr int kMachineNeedsNextRun = 3;
 
 std::wstring Described(const std::exception_ptr& error) { return WithClosingDot(ErrorMessage(error)); }
 
@@ -106,9 +110,12 @@ int Decode(const RunItems& run, const StartRequest& request, const Deployment& d
   return all && run.unreadable.empty() && !refused ? kAllDecoded : kSomeFailed;
 }
 
-// What the clean-up could not settle, or set aside, is said on standard error.
-void TellCloseNotices(Deployment& deployment) {
-  for (const std::wstring& notice : CloseNotices(deployment)) ParentConsole().ErrorLine(notice);
+// What the clean-up could not settle, or set aside, is said on standard error. Whether there
+// was any.
+bool TellCloseNotices(Deployment& deployment) {
+  const std::vector<std::wstring> notices = CloseNotices(deployment);
+  for (const std::wstring& notice : notices) ParentConsole().ErrorLine(notice);
+  return !notices.empty();
 }
 
 // The console's handler is called with no context of ours: it reaches the run's deployment
@@ -216,9 +223,18 @@ class SessionWatch {
 
 }  // namespace
 
-int ReportWithoutWindow(const StartRequest& request, bool anotherInstanceRuns) {
+void ReportFaultsWithoutBox() {
   // No box of the system's either: a missing disk or a crash must not wait for a person.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  // What nobody handles (a fault in a module of others, which cannot be unwound; an error that
+  // ends in std::terminate; either on any thread, at any time): said, the machine restored
+  // where deployment got that far (LastChanceRemoval), and exit code 2.
+  ReportUnhandledFaultsWithoutBox(
+      [](const std::exception_ptr& error) { ParentConsole().ErrorLine(Described(error)); }, kNothingDone);
+}
+
+int ReportWithoutWindow(const StartRequest& request, bool anotherInstanceRuns) {
+  FaultPoint(L"report-start");
   const ParentConsole console;
   if (anotherInstanceRuns) {
     console.ErrorLine(L"Orvandel уже запущен в этом сеансе: отчёт не построен.");
@@ -239,13 +255,10 @@ int ReportWithoutWindow(const StartRequest& request, bool anotherInstanceRuns) {
     console.ErrorLine(kNoLicenceFound);
     return kNothingDone;
   }
-  // What nobody handles (a fault in a module of others, which cannot be unwound; an error that
-  // ends in std::terminate; either on any thread, or after this function): said, the machine
-  // restored where deployment got that far, and exit code 2.
-  ReportUnhandledFaultsWithoutBox(
-      [console](const std::exception_ptr& error) { console.ErrorLine(Described(error)); }, kNothingDone);
   Deployment deployment;
-  const LastChanceRemoval lastChance(deployment);
+  // What the last chance's clean-up could not settle is said after it, as at every close.
+  const LastChanceRemoval lastChance(deployment,
+                                     [](const std::wstring& notice) { ParentConsole().ErrorLine(notice); });
   const ReachFromHandlers reach(deployment);
   SetConsoleCtrlHandler(OnConsoleEnd, TRUE);
   const SessionWatch session;
@@ -271,7 +284,8 @@ int ReportWithoutWindow(const StartRequest& request, bool anotherInstanceRuns) {
     console.ErrorLine(Described(std::current_exception()));
   }
   RemoveTools(deployment);
-  TellCloseNotices(deployment);
+  // Also what a clean-up at the end of the session left untold.
+  if (TellCloseNotices(deployment) && code != kNothingDone) code = kMachineNeedsNextRun;
   // Removed at the end of the session while workers still ran: what they left goes now.
   if (CommandsEnded()) DeleteTree(DeployWorkingFolder(deployment.At().tempFolder));
   return code;

@@ -32,10 +32,11 @@ void StartUpSplash::Close() {
   splash_.reset();
 }
 
-LastChanceRemoval::LastChanceRemoval(Deployment& deployment) {
-  SetLastChanceCleanUp([&deployment] {
+LastChanceRemoval::LastChanceRemoval(Deployment& deployment, std::function<void(const std::wstring&)> tell) {
+  SetLastChanceCleanUp([&deployment, tell = std::move(tell)] {
     EndCommands();
     RemoveTools(deployment);
+    for (const std::wstring& notice : CloseNotices(deployment)) tell(notice);
   });
 }
 

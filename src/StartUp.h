@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "actions/LicenceHost.h"
 #include "system/AnsiPaths.h"
@@ -48,10 +50,11 @@ inline ToolsAccess ToolsOf(const Deployment& deployment) {
 }
 
 // While it lives, the last chance of an error nobody handles, on any thread, ends the commands
-// that run and removes `deployment` (gui/ProcessorFault) before the process ends.
+// that run and removes `deployment` (gui/ProcessorFault) before the process ends, then `tell`s
+// each of its close notices.
 class LastChanceRemoval {
  public:
-  explicit LastChanceRemoval(Deployment& deployment);
+  LastChanceRemoval(Deployment& deployment, std::function<void(const std::wstring&)> tell);
   ~LastChanceRemoval();
   LastChanceRemoval(const LastChanceRemoval&) = delete;
   LastChanceRemoval& operator=(const LastChanceRemoval&) = delete;

@@ -124,8 +124,7 @@ void TfMain::RemoveToolsOnce(bool tell) {
   ShowWindow(Handle(), SW_HIDE);
   RemoveTools(deployment_);
   if (tell)
-    for (const std::wstring& notice : CloseNotices(deployment_))
-      MessageBoxW(nullptr, notice.c_str(), App().Title().c_str(), MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+    for (const std::wstring& notice : CloseNotices(deployment_)) App().ShowWarning(notice);
 }
 
 void TfMain::Button2Click() {

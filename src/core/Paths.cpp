@@ -143,8 +143,21 @@ std::wstring ThroughSysnative(std::wstring_view path, std::wstring_view windowsF
   return through;
 }
 
+bool IsDeviceName(std::wstring_view fileName) {
+  std::wstring_view base = fileName.substr(0, fileName.find(L'.'));
+  while (!base.empty() && base.back() == L' ') base.remove_suffix(1);
+  std::wstring upper(base);
+  for (wchar_t& c : upper)
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - 0x20);
+  for (const std::wstring_view device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+    if (upper == device) return true;
+  if (upper.size() != 4 || !(upper.starts_with(L"COM") || upper.starts_with(L"LPT"))) return false;
+  return std::wstring_view(L"123456789\u00B9\u00B2\u00B3").find(upper[3]) != std::wstring_view::npos;
+}
+
 bool IsPlainFullPath(const std::wstring& path) {
   if (path.size() > kMaxPathLength || !HoldsOnlyPathCharacters(path) || !IsFullPath(path)) return false;
+  if (IsDeviceName(FileNameOf(path))) return false;
   // Backslashes only: a drive's root, or a share's server, never a device ("\\.\") or a third "\".
   if (path[1] == L':') return path[2] == L'\\';
   return path[0] == L'\\' && path[1] == L'\\' && path.size() >= 3 && path[2] != L'\\' && path[2] != L'.';

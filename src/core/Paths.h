@@ -22,8 +22,15 @@ std::wstring WithoutTrailingBackslash(std::wstring_view folder);
 bool IsFullPath(std::wstring_view path);
 
 // A path every way in accepts before it opens anything: full, "X:\..." or "\\server\share...",
-// within kMaxPathLength, of path characters only; not "\\?\" or "\\.\" device paths, no stream.
+// within kMaxPathLength, of path characters only; not "\\?\" or "\\.\" device paths, no stream,
+// and no last component that names a device (IsDeviceName). The same check for a path given and
+// for one formed from a folder's listing.
 bool IsPlainFullPath(const std::wstring& path);
+
+// A name Windows before 11 opens as a device wherever it stands last in a path: CON, PRN, AUX,
+// NUL, COM1-COM9, LPT1-LPT9 (and COM¹-³, LPT¹-³), CONIN$, CONOUT$, in any case, with any
+// extension and with blanks before it. A folder may still hold a file of that name.
+bool IsDeviceName(std::wstring_view fileName);
 
 // The working folder as deployment forms it: TEMP with its delimiter, then "tmp-1voro".
 std::wstring DeployWorkingFolder(std::wstring_view temp);

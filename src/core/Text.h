@@ -25,12 +25,10 @@ std::wstring TrimControl(std::wstring_view text);
 wchar_t FoldCase(wchar_t c);
 bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b);
 
-// A UTF-16 unit as the file system upper-cases it to compare names (Windows' ordinal
-// comparison ignoring case, NTFS's table): the simple upper-case mapping, unit by unit, for
-// the Latin, Greek, Cyrillic and Armenian letters, fullwidth Latin included; others unchanged.
-wchar_t FileNameUpperCase(wchar_t c);
 // Two file names or paths as Windows compares them: CompareStringOrdinal(..., TRUE). The one
-// comparison for every place where names of files and folders meet.
+// comparison for every place where names of files and folders meet. It is the platform's own,
+// linked in below the core: system/FileNames.cpp calls the system; the core's native tests link
+// a stand-in table of the same rule (tests/core/platform).
 bool SameFileName(std::wstring_view a, std::wstring_view b);
 
 std::wstring ReplaceAll(std::wstring_view text, std::wstring_view what, std::wstring_view with);

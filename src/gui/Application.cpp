@@ -160,4 +160,8 @@ void Application::ShowException(const std::exception_ptr& error) const {
   MessageBoxW(GetActiveWindow(), text.c_str(), title_.c_str(), MB_OK | MB_ICONSTOP);
 }
 
+void Application::ShowWarning(const std::wstring& text) const {
+  MessageBoxW(nullptr, text.c_str(), title_.c_str(), MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+}
+
 }  // namespace orv

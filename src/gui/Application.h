@@ -56,6 +56,9 @@ class Application {
 
   // The error box of handlers: stop icon, OK, owned by the active window.
   void ShowException(const std::exception_ptr& error) const;
+  // A warning in a box of its own (a close notice): warning icon, OK, over every window of the
+  // program, whether or not one is left.
+  void ShowWarning(const std::wstring& text) const;
 
   // Forms register themselves so the loop can give them keyboard navigation.
   void AddForm(Form* form) { forms_.push_back(form); }

@@ -61,7 +61,9 @@ RunItems ExpandLicencePaths(const std::vector<std::wstring>& paths) {
     }
     const std::vector<std::wstring> licences = LicenceFileNamesAsExplorer(listing.names);
     if (licences.empty()) run.items.push_back({path, true});
-    for (const std::wstring& name : licences) run.items.push_back({WithTrailingBackslash(path) + name});
+    // A listed name that is a device's is refused as a given one is: opened, it would be the device.
+    for (const std::wstring& name : licences)
+      run.items.push_back({WithTrailingBackslash(path) + name, false, IsDeviceName(name)});
   }
   return run;
 }
@@ -70,7 +72,8 @@ RunItems ThisComputersLicenceItems() {
   const FoundLicences found = FindThisComputersLicences();
   RunItems run{{}, found.unreadable};
   for (const std::wstring& path : found.paths)
-    run.items.push_back({.path = path, .thisComputersPlace = true});
+    run.items.push_back(
+        {.path = path, .refused = IsDeviceName(FileNameOf(path)), .thisComputersPlace = true});
   return run;
 }
 

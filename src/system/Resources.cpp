@@ -7,6 +7,7 @@
 #include "system/Encoding.h"
 #include "system/Handle.h"
 #include "system/Win32Error.h"
+#include "system/WriteBeside.h"
 
 namespace orv {
 namespace {
@@ -17,11 +18,7 @@ void WriteWholeFile(const std::wstring& path, std::string_view data) {
   const Handle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) RaiseCreateError(path, GetLastError());
-  DWORD written = 0;
-  if (!data.empty() &&
-      (!WriteFile(file.Get(), data.data(), static_cast<DWORD>(data.size()), &written, nullptr) ||
-       written != data.size()))
-    throw EWriteError(L"Stream write error");
+  if (const DWORD error = WriteAll(file.Get(), data); error != ERROR_SUCCESS) RaiseWriteError(path, error);
 }
 
 }  // namespace

@@ -57,6 +57,10 @@ void RaiseCreateError(const std::wstring& path, DWORD code) {
   throw EFCreateError(L"Cannot create file \"" + path + L"\". " + SystemErrorMessage(code));
 }
 
+void RaiseWriteError(const std::wstring& path, DWORD code) {
+  throw EWriteError(L"Cannot write file \"" + path + L"\". " + SystemErrorMessage(code));
+}
+
 void RaiseOpenError(const std::wstring& path, DWORD code) {
   throw EFOpenError(L"Cannot open file \"" + path + L"\". " + SystemErrorMessage(code));
 }

@@ -32,6 +32,9 @@ inline void CheckResult(HRESULT result) {
 // EFCreateError "Cannot create file "<path>". <system text>" for the error `code`, taken by the
 // caller before anything could change the last error.
 [[noreturn]] void RaiseCreateError(const std::wstring& path, DWORD code);
+// EWriteError "Cannot write file "<path>". <system text>" for the error `code` (a full disk:
+// "Недостаточно места на диске").
+[[noreturn]] void RaiseWriteError(const std::wstring& path, DWORD code);
 // EFOpenError "Cannot open file "<path>". <system text>" for the error `code`.
 [[noreturn]] void RaiseOpenError(const std::wstring& path, DWORD code);
 

@@ -1,5 +1,7 @@
 #include "system/WriteBeside.h"
 
+#include <algorithm>
+
 #include "core/Error.h"
 #include "core/Paths.h"
 #include "system/FolderEntries.h"
@@ -51,20 +53,27 @@ void WriteAndFlush(const std::wstring& beside, const std::wstring& path, std::st
       CreateFileW(beside.c_str(), GENERIC_WRITE, 0, security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   // Whatever is there under that name is not ours: it is neither opened nor deleted.
   if (!file) RaiseCreateError(path, GetLastError());
-  DWORD written = 0;
-  const bool whole = bytes.empty() || (WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()),
-                                                 &written, nullptr) &&
-                                       written == bytes.size());
-  const bool flushed = whole && FlushFileBuffers(file.Get());
-  if (flushed) return;
-  const DWORD error = GetLastError();
+  const DWORD writeError = WriteAll(file.Get(), bytes);
+  if (writeError == ERROR_SUCCESS && FlushFileBuffers(file.Get())) return;
+  const DWORD error = writeError != ERROR_SUCCESS ? writeError : GetLastError();
   file.Close();
   DeleteFileW(beside.c_str());
-  if (!whole) throw EWriteError(L"Stream write error");
+  if (writeError != ERROR_SUCCESS) RaiseWriteError(path, error);
   RaiseCreateError(path, error);
 }
 
 }  // namespace
+
+DWORD WriteAll(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD part = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), part, &written, nullptr)) return GetLastError();
+    if (written == 0) return ERROR_DISK_FULL;
+    bytes.remove_prefix(written);
+  }
+  return ERROR_SUCCESS;
+}
 
 std::wstring BesideName(const std::wstring& path) {
   return path + std::wstring(kBesideMark) + std::to_wstring(GetCurrentProcessId()) + std::wstring(kBesideEnd);

@@ -26,6 +26,10 @@ std::wstring BesideName(const std::wstring& path);
 void WriteFileBeside(const std::wstring& path, std::string_view bytes,
                      SECURITY_ATTRIBUTES* security = nullptr);
 
+// Writes all of `bytes` into `file`. Gives the system's error (ERROR_SUCCESS when all went):
+// a write that falls short without one is the disk's end, ERROR_DISK_FULL.
+DWORD WriteAll(HANDLE file, std::string_view bytes);
+
 // Deletes the files "*.orvandel-<pid>.tmp" directly in `folder` whose process no longer
 // runs. A process that cannot be opened (another user's) is taken as running.
 void RemoveLeftoversOfEndedRuns(const std::wstring& folder);

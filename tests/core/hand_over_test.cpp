@@ -59,6 +59,8 @@ TEST(HandOver, AWellFormedMessageKeepsEveryPathAndOnlyPlainFullPathsPassTheCheck
       {"a stream", L"C:\\a.lic:hidden", false},
       {"a control character", L"C:\\a\nb.lic", false},
       {"a path beyond the longest", L"C:\\" + std::wstring(kMaxPathLength, L'a'), false},
+      {"a device name as the last component", L"C:\\Лицензии\\NUL.lic", false},
+      {"a device name in a folder's place", L"C:\\con\\a.lic", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

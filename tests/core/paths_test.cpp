@@ -163,3 +163,27 @@ TEST(ThroughSysnative, PathsUnderSystem32GivenInAnyWayAreReadThroughSysnative) {
             L"C:\\Windows\\Sysnative\\a.lic")
       << "a Windows folder given with its delimiter";
 }
+
+TEST(DeviceName, ALastComponentWindowsWouldOpenAsADeviceWithAnyExtension) {
+  struct Case {
+    const char* what;
+    std::wstring name;
+    bool device;
+  } cases[] = {
+      {"NUL with the licence extension", L"NUL.lic", true},
+      {"any case, no extension", L"con", true},
+      {"ports 1 to 9, more dots", L"Com1.2024.lic", true},
+      {"a printer port", L"lpt9.lic", true},
+      {"superscript digits", L"LPT\u00B9.lic", true},
+      {"blanks before the extension", L"AUX  .lic", true},
+      {"the console's own", L"CONOUT$.lic", true},
+      {"port 0 is none", L"COM0.lic", false},
+      {"two digits are none", L"COM10.lic", false},
+      {"a longer name", L"CONSOLE.lic", false},
+      {"a device name inside a name", L"nul_DECODE_INFO.txt", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(IsDeviceName(c.name), c.device);
+  }
+}

@@ -37,6 +37,8 @@ TEST(StoredTextRule, ReplaceAllReplacesEveryOccurrence) {
   EXPECT_EQ(ReplaceAll(L"_dir_", L"_DIR_", L"x"), L"_dir_") << "the match is case-sensitive";
 }
 
+// Natively SameFileName is the platform's stand-in (tests/core/platform); under Wine it is the
+// system's own comparison, and the same rows hold for both.
 TEST(FileNameRule, NamesAreOneWhenEachLetterIsTheSameUpToCaseAsWindowsComparesThem) {
   struct Case {
     const char* label;
@@ -52,6 +54,10 @@ TEST(FileNameRule, NamesAreOneWhenEachLetterIsTheSameUpToCaseAsWindowsComparesTh
       {"accented Latin of Latin-1 and Extended-A", L"ÉÀÇÑØÞŸ.ŁŐŽĞŞ", L"éàçñøþÿ.łőžğş", true},
       {"Vietnamese of Latin Extended Additional", L"ẠẢẤỲ", L"ạảấỳ", true},
       {"fullwidth Latin", L"ＡＢＣ", L"ａｂｃ", true},
+      {"polytonic Greek", L"ἀθῆναι.lic", L"Ἀθῆναι.lic", true},
+      {"Georgian Mkhedruli and Mtavruli", L"ანი", L"ᲐᲜᲘ", true},
+      {"Georgian Nuskhuri and Asomtavruli", L"ⴀⴁ", L"ႠႡ", true},
+      {"Cherokee small letters", L"ꭰꭱ.lic", L"ᎠᎡ.lic", true},
       {"Latin a is no Cyrillic а", L"a.lic", L"а.lic", false},
       {"ß is not expanded to SS", L"straße", L"STRASSE", false},
       {"dotted capital İ is no i", L"İ", L"i", false},

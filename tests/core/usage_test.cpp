@@ -24,8 +24,8 @@ TEST(Usage, OnlyAFirstSlashQuestionMark) {
   EXPECT_FALSE(AsksForUsage({}));
   EXPECT_FALSE(AsksForUsage({L"a.lic", L"/?"}));
   const std::wstring usage = UsageText();
-  for (const wchar_t* part :
-       {L"/report", L"/csv", L"/?", L"/register", L"/unregister", L"FindLicenses", L"0 - ", L"1 - ", L"2 - "})
+  for (const wchar_t* part : {L"/report", L"/csv", L"/?", L"/register", L"/unregister", L"FindLicenses",
+                              L"0 - ", L"1 - ", L"2 - ", L"3 - "})
     EXPECT_NE(usage.find(part), std::wstring::npos) << Narrow(part);
   EXPECT_TRUE(usage.ends_with(L"\r\n"));
 }

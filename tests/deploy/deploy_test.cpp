@@ -516,8 +516,10 @@ TEST(DeployTools, WhatWeMakeForRingAndTheClaimCarryOurProtectedDacl) {
     ASSERT_TRUE(taken);
     const HANDLE claim = OpenMutexW(READ_CONTROL, FALSE, ClaimName(work).c_str());
     ASSERT_NE(claim, nullptr);
-    EXPECT_EQ(Utf8(readBack(claim, SE_KERNEL_OBJECT)), Utf8(ours(L"", L"(A;;0x120001;;;WD)")))
-        << "everyone may see whose it is and wait on it, nothing more";
+    // Wine keeps the descriptor but checks no access against it: what a stranger could do with
+    // more than READ_CONTROL (own the claim, and keep it alive) is ruled out by the entry alone.
+    EXPECT_EQ(Utf8(readBack(claim, SE_KERNEL_OBJECT)), Utf8(ours(L"", L"(A;;RC;;;WD)")))
+        << "everyone may see whose it is, nothing more: not wait on it, not own it";
     CloseHandle(claim);
   }
   RemoveTools(deployment);

@@ -200,7 +200,8 @@ TEST(DecodePath, AHandOverWithABadPathTakesTheGoodOnesAndSaysWhichWasRefused) {
 
 TEST(DecodePath, AProcessorFaultDuringAReportRunIsALineAndExitCodeTwoNeverABox) {
   PrepareDriver();
-  for (const wchar_t* fault : {L"report", L"report-foreign"}) {
+  // Before anything is read too: the last chance has its line from the start's first step.
+  for (const wchar_t* fault : {L"report", L"report-foreign", L"report-start"}) {
     SCOPED_TRACE(Utf8(fault));
     Machine machine;
     machine.AddLicence(L"shop.lic");
@@ -217,4 +218,23 @@ TEST(DecodePath, AProcessorFaultDuringAReportRunIsALineAndExitCodeTwoNeverABox) 
     EXPECT_NE(output.find(L"Access violation"), std::wstring::npos) << Utf8(output);
     EXPECT_FALSE(test::Exists(machine.WorkingFolder())) << "the tools are removed";
   }
+}
+
+// Windows before 11 opens "COM1.lic" as the port, whatever the folder (a given path the start
+// makes full is "\\.\COM1" already, and refused as a device path): a listed file of that name
+// (made through "\\?\") is refused, named, and the rest of the folder's run goes on.
+TEST(DecodePath, AListedLicenceNamedLikeADeviceIsRefusedAsAGivenOneIs) {
+  PrepareDriver();
+  Machine machine;
+  AddLicenceAs(machine, L"shop.lic", L"shop.lic");
+  const std::wstring device = machine.licences + L"\\COM1.lic";
+  ASSERT_TRUE(
+      CopyFileW(test::SourcePath(L"samples\\tiny.lic").c_str(), (L"\\\\?\\" + device).c_str(), FALSE));
+  const Outcome outcome = RunReport(machine, Quoted(machine.licences));
+  EXPECT_EQ(outcome.ending.code, std::optional<DWORD>(1)) << Utf8(outcome.output);
+  EXPECT_NE(outcome.output.find(L"Путь " + device + L" не принят"), std::wstring::npos)
+      << "the refusal names it: " << Utf8(outcome.output);
+  EXPECT_FALSE(test::Exists(L"\\\\?\\" + machine.licences + L"\\COM1_DECODE_INFO.txt")) << "never read";
+  EXPECT_EQ(ReportOf(machine, L"shop_DECODE_INFO.txt"), test::Cp1251(Utf8(ShopReport())))
+      << "the other licence of the folder is decoded";
 }

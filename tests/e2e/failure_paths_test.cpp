@@ -102,18 +102,40 @@ TEST(FailurePaths, NamesThatDifferOnlyInTheCaseOfAnyLetterAreOneName) {
   PrepareDriver();
   Machine machine;
   Prepare(machine, {});
-  // Ukrainian Ї/ї: the report names "Їжак_DECODE_INFO.txt" and "їжак_DECODE_INFO.txt" are one file.
-  CopyFileW(test::SourcePath(L"samples\\shop.lic").c_str(), (machine.licences + L"\\Їжак.2023.lic").c_str(),
-            FALSE);
-  CopyFileW(test::SourcePath(L"samples\\tiny.lic").c_str(), (machine.licences + L"\\їжак.2024.lic").c_str(),
-            FALSE);
+  // Each pair's report names "<one>_DECODE_INFO.txt" and "<other>_DECODE_INFO.txt" are one file
+  // as the system compares names: the licence that comes second in Explorer's order (the
+  // system's too) saves its report under its whole name.
+  const struct Pair {
+    const char* label;
+    std::wstring shop, tiny;  // base names of the two licences
+  } pairs[] = {
+      {"Ukrainian Ї", L"Їжак", L"їжак"},
+      {"polytonic Greek", L"ἀθῆναι", L"Ἀθῆναι"},
+      {"Georgian Mkhedruli and Mtavruli", L"ანი", L"ᲐᲜᲘ"},
+      {"Cherokee", L"ꭰꭱ", L"ᎠᎡ"},
+  };
+  for (const Pair& pair : pairs) {
+    CopyFileW(test::SourcePath(L"samples\\shop.lic").c_str(),
+              (machine.licences + L"\\" + pair.shop + L".2023.lic").c_str(), FALSE);
+    CopyFileW(test::SourcePath(L"samples\\tiny.lic").c_str(),
+              (machine.licences + L"\\" + pair.tiny + L".2024.lic").c_str(), FALSE);
+  }
   const Finished run = RunToEnd(Report(machine.Options(), machine));
   EXPECT_EQ(run.code, std::optional<DWORD>(0)) << Utf8(run.output);
-  EXPECT_EQ(test::ReadBytes(machine.licences + L"\\Їжак_DECODE_INFO.txt"), test::Cp1251(Utf8(ShopReport())))
-      << "the first licence's report under its base name";
-  EXPECT_EQ(test::ReadBytes(machine.licences + L"\\їжак.2024_DECODE_INFO.txt"),
-            test::Cp1251(Utf8(TinyReport())))
-      << "the second under its whole name, not over the first";
+  const std::optional<std::string> shop = test::Cp1251(Utf8(ShopReport())),
+                                   tiny = test::Cp1251(Utf8(TinyReport()));
+  const auto report = [&](const std::wstring& name) {
+    return test::TryReadBytes(machine.licences + L"\\" + name + L"_DECODE_INFO.txt");
+  };
+  for (const Pair& pair : pairs) {
+    SCOPED_TRACE(pair.label);
+    // The base name is one file, whichever spelling opens it.
+    const std::optional<std::string> base = report(pair.shop), shopWhole = report(pair.shop + L".2023"),
+                                     tinyWhole = report(pair.tiny + L".2024");
+    EXPECT_TRUE((base == shop && tinyWhole == tiny && !shopWhole) ||
+                (base == tiny && shopWhole == shop && !tinyWhole))
+        << "two reports, each its own licence's: one under the base name, the other under its whole name";
+  }
   ExpectMachineAsItWas(machine);
 }
 
@@ -183,6 +205,35 @@ TEST(FailurePaths, AnErrorNothingCaughtWhileTheWindowRunsCleansUpBeforeItsBoxAnd
     PressOk(box);
     EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(1));
   }
+}
+
+// Ring's configuration held open without delete sharing when the last chance cleans up: what
+// that close could not settle is said after it, as at every close.
+TEST(FailurePaths, TheLastChanceInReportModeSaysWhatItsCleanUpCouldNotSettle) {
+  PrepareDriver();
+  Machine machine;
+  Prepare(machine, {L"shop.lic"});
+  const std::string own = test::ReadBytes(machine.RingConfig());
+  const std::wstring go = machine.root / L"go";
+  StartOptions options = Report(Faulting(machine, L"report-uncaught-held"), machine);
+  options.environment.emplace_back(L"ORVANDEL_TEST_FAULT_GO", go);
+  Program program(options);
+  ASSERT_TRUE(WaitUntil([&] { return ReadableAndNot(machine.RingConfig(), own); }, 60s))
+      << "the run installs its file";
+  std::optional<Program> holder;
+  ASSERT_TRUE(HoldUnshared(holder, machine, machine.RingConfig())) << "the helper holds the file";
+  test::WriteBytes(go, "");
+  const Ending ending = WaitEnding(program, L"#32770", 60s);
+  EXPECT_EQ(ending.code, std::optional<DWORD>(2));
+  EXPECT_FALSE(ending.showedAWindow) << "no box, not even for the notice";
+  const std::wstring output = AnsiToWide(test::ReadBytes(options.outputFile));
+  EXPECT_TRUE(output.starts_with(L"An error nothing caught.\r\n")) << Utf8(output);
+  EXPECT_NE(output.find(machine.RingConfig()), std::wstring::npos)
+      << "the notice names the file: " << Utf8(output);
+  holder.reset();
+  const Finished next = RunToEnd(Report(machine.Options(), machine));
+  EXPECT_EQ(next.code, std::optional<DWORD>(0)) << "the next run finishes the close: " << Utf8(next.output);
+  ExpectMachineAsItWas(machine);
 }
 
 TEST(FailurePaths, AFaultOnAWorkerThreadTakesThePathOfAFaultOnTheMainOne) {

@@ -1,6 +1,8 @@
 // "/report": licences decoded for a script, with no window to answer and no box ever.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "E2eSupport.h"
 #include "system/Encoding.h"
 
@@ -15,13 +17,17 @@ struct Outcome {
   std::wstring output;
 };
 
-// Runs to its end, watching for any dialog box; its output is what a redirection got.
-Outcome RunReport(const Machine& machine, const std::wstring& arguments, const std::wstring& temp = L"") {
+// Runs to its end, watching for any dialog box, after `meanwhile` (when given) once it has
+// started; its output is what a redirection got. With `slow`, each tool's command takes 3 s.
+Outcome RunReport(const Machine& machine, const std::wstring& arguments, const std::wstring& temp = L"",
+                  const std::function<void()>& meanwhile = {}) {
   StartOptions options = machine.Options();
   options.arguments = L"/report " + arguments;
   options.outputFile = machine.root / L"output.txt";
   if (!temp.empty()) options.environment[0].second = options.environment[1].second = temp;
+  if (meanwhile) options.environment.push_back({L"ORVANDEL_STANDIN_DELAY_MS", L"3000"});
   Program program(options);
+  if (meanwhile) meanwhile();
   const Ending ending = WaitEnding(program, L"#32770", 60s);
   return {ending, AnsiToWide(test::ReadBytes(options.outputFile))};
 }
@@ -38,6 +44,9 @@ TEST(ReportWithoutWindow, WritesTheReportsSaysWhatHappenedByItsExitCodeAndRestor
     bool badTemp = false;
     bool anotherRuns = false;
     bool alsoAMissingFile = false;
+    // Another program holds ring's configuration without delete sharing from the moment the
+    // run has installed it: the close cannot put the user's file back.
+    bool configHeldAtClose = false;
   } cases[] = {
       {"every licence decoded",
        {L"shop.lic", L"tiny.lic"},
@@ -59,6 +68,14 @@ TEST(ReportWithoutWindow, WritesTheReportsSaysWhatHappenedByItsExitCodeAndRestor
        true},
       {"deployment fails", {L"shop.lic"}, 2, L"Cannot create file", true},
       {"an instance already runs in this logon", {L"shop.lic"}, 2, L"уже запущен", false, true},
+      {"the configuration held open at the close: the machine needs the next run",
+       {L"shop.lic"},
+       3,
+       L"оставлены",
+       false,
+       false,
+       false,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -78,7 +95,15 @@ TEST(ReportWithoutWindow, WritesTheReportsSaysWhatHappenedByItsExitCodeAndRestor
     }
     std::wstring arguments = L"\"" + machine.licences + L"\"";
     if (c.alsoAMissingFile) arguments += L" \"" + machine.root / L"missing.lic" + L"\"";
-    const Outcome outcome = RunReport(machine, arguments, c.badTemp ? badTemp : L"");
+    std::optional<Program> holder;
+    const auto holdConfig = [&] {
+      ASSERT_TRUE(WaitUntil([&] { return ReadableAndNot(machine.RingConfig(), ownConfig); }, 60s))
+          << "the run installs its file";
+      // The tools may still read it: only the close is kept from putting the user's file back.
+      ASSERT_TRUE(HoldUnshared(holder, machine, machine.RingConfig(), true)) << "the helper holds the file";
+    };
+    const Outcome outcome = RunReport(machine, arguments, c.badTemp ? badTemp : L"",
+                                      c.configHeldAtClose ? std::function<void()>(holdConfig) : nullptr);
     EXPECT_EQ(outcome.ending.code, std::optional<DWORD>(c.code));
     EXPECT_FALSE(outcome.ending.showedAWindow) << "no message box, ever";
     EXPECT_NE(Utf8(outcome.output).find(Utf8(c.output)), std::string::npos) << Utf8(outcome.output);
@@ -93,6 +118,12 @@ TEST(ReportWithoutWindow, WritesTheReportsSaysWhatHappenedByItsExitCodeAndRestor
       EXPECT_EQ(test::ReadBytes(machine.licences + L"\\shop_DECODE_INFO.txt"),
                 test::Cp1251(Utf8(ShopReport())))
           << "the report as auto-save writes it";
+    }
+    if (c.configHeldAtClose) {
+      EXPECT_NE(outcome.output.find(machine.RingConfig()), std::wstring::npos) << "the file is named";
+      holder.reset();
+      const Outcome next = RunReport(machine, L"\"" + machine.licences + L"\"");
+      EXPECT_EQ(next.ending.code, std::optional<DWORD>(0)) << "the next run finishes the close";
     }
     EXPECT_EQ(test::ReadBytes(machine.RingConfig()), ownConfig) << "ring's configuration as before";
     EXPECT_FALSE(test::Exists(machine.RingConfig() + L".bak"));

@@ -157,16 +157,8 @@ TEST(SharedMachine, AFileUnreadableAtTheCloseIsLeftForTheNextCloseWhichPutsTheUs
     ASSERT_NE(window, nullptr);
     running = test::ReadBytes(machine.RingConfig());
     ASSERT_NE(running.find(Utf8(machine.WorkingFolder())), std::string::npos) << "the file names this run";
-    StartOptions hold;
-    hold.exe = test::HelperExe(L"hold_file");
-    hold.arguments = L"\"" + machine.RingConfig() + L"\" 120000";
-    hold.outputFile = machine.root / L"hold.txt";
-    Program holder(hold);  // a scanner holding the file without sharing
-    // Its own word that it holds the file: a probe of ours could keep it from opening it. A
-    // program's start, which a loaded machine can stretch far beyond a window's wait.
-    ASSERT_TRUE(
-        WaitUntil([&] { return test::ReadBytes(hold.outputFile) == "held\n"; }, std::chrono::minutes(2)))
-        << "the helper holds the file";
+    std::optional<Program> holder;  // a scanner holding the file without sharing
+    ASSERT_TRUE(HoldUnshared(holder, machine, machine.RingConfig())) << "the helper holds the file";
     ASSERT_TRUE(HeldUnshared(machine.RingConfig()));
     Close(window);
     const HWND box = WaitDialog(program.Pid(), L"Orvandel");
@@ -404,7 +396,7 @@ TEST(SharedMachine, ABackupPlantedDuringARunIsSetAsideNamedAndNeverRestored) {
     const std::string planted = "# another user's\r\nlicense:\r\n-   file: C:\\Users\\Public\\x.jar\r\n";
     test::WriteBytes(backup, planted);
     const Ending ending = WaitEnding(program, L"#32770", 60s);
-    EXPECT_EQ(ending.code, std::optional<DWORD>(0)) << "the licence is decoded";
+    EXPECT_EQ(ending.code, std::optional<DWORD>(3)) << "the licence is decoded, and the close had to tell";
     EXPECT_FALSE(ending.showedAWindow) << "said on standard error, never in a box";
     EXPECT_FALSE(test::Exists(machine.RingConfig())) << "there was none: there is none";
     EXPECT_FALSE(test::Exists(backup));

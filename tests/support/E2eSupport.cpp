@@ -34,6 +34,22 @@ std::wstring Machine::AddLicence(const std::wstring& sample) const {
   return path;
 }
 
+bool ReadableAndNot(const std::wstring& path, const std::string& bytes) {
+  const std::optional<std::string> now = test::TryReadBytes(path);
+  return now && *now != bytes;
+}
+
+bool HoldUnshared(std::optional<Program>& holder, const Machine& machine, const std::wstring& path,
+                  bool readers) {
+  StartOptions hold;
+  hold.exe = test::HelperExe(L"hold_file");
+  hold.arguments = L"\"" + path + L"\" 120000" + (readers ? L" read" : L"");
+  hold.outputFile = machine.root / L"hold.txt";
+  holder.emplace(hold);
+  // A program's start, which a loaded machine can stretch far beyond a window's wait.
+  return WaitUntil([&] { return test::ReadBytes(hold.outputFile) == "held\n"; }, std::chrono::minutes(2));
+}
+
 StartOptions Machine::Options() const {
   StartOptions options;
   options.exe = OrvandelExe();

@@ -38,6 +38,17 @@ struct Machine {
   std::wstring temp, allUsers, current, licences;
 };
 
+// Another program (the helper hold_file, as a scanner would) holding `path` open without
+// sharing (`readers`: letting others read it, no more) for up to two minutes, in `holder`,
+// which ends it when it goes. Whether it said it holds the file: its own word, for a probe of
+// ours could keep it from opening the file.
+bool HoldUnshared(std::optional<Program>& holder, const Machine& machine, const std::wstring& path,
+                  bool readers = false);
+
+// Whether the file at `path` can be read and holds other bytes than `bytes`: polled for a
+// file another program rewrites.
+bool ReadableAndNot(const std::wstring& path, const std::string& bytes);
+
 // The main window and its controls (IDs follow the layout's rows).
 struct MainWindow {
   explicit MainWindow(HWND window);

@@ -1,14 +1,14 @@
-// The core's comparison of file names against the system's own, CompareStringOrdinal ignoring
-// case, which the file system's names follow: for every UTF-16 unit of the scripts whose letters
-// the core's table covers (Latin, Greek, Cyrillic, Armenian, fullwidth Latin), both must agree.
+// The core's native tests compare file names by a stand-in table (tests/core/platform); the
+// program compares them by the system itself, CompareStringOrdinal ignoring case. For every
+// UTF-16 unit of the BMP the stand-in must agree with the system, or the native tests would
+// prove a rule the program does not follow.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "TestSupport.h"
-#include "core/Text.h"
+#include "platform/FileNameStandIn.h"
 
 using namespace orv;
 
@@ -24,22 +24,18 @@ std::string Hex(unsigned value) {
 
 }  // namespace
 
-TEST(FileNameComparison, AgreesWithTheSystemForEveryUnit) {
+TEST(FileNameComparison, TheStandInAgreesWithTheSystemForEveryUnit) {
   std::string disagreements;
   int count = 0;
-  const auto covered = [](unsigned unit) {
-    return unit <= 0x058F || (unit >= 0x1E00 && unit <= 0x1EFF) || (unit >= 0xFF00 && unit <= 0xFFEF);
-  };
   for (unsigned unit = 1; unit <= 0xFFFF; ++unit) {
-    if (!covered(unit)) continue;
     const wchar_t c = static_cast<wchar_t>(unit);
-    const wchar_t ours = FileNameUpperCase(c);
+    const wchar_t ours = test::StandInUpperCase(c);
     wchar_t theirs = c;
     LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, &c, 1, &theirs, 1, nullptr, nullptr, 0);
-    // What we call one name the system must too; what the system calls one, we must.
+    // What the stand-in calls one name the system must too; what the system calls one, the
+    // stand-in must.
     const bool oursAgrees = WindowsSame(c, ours);
-    const bool theirsAgrees =
-        !WindowsSame(c, theirs) || SameFileName(std::wstring(1, c), std::wstring(1, theirs));
+    const bool theirsAgrees = !WindowsSame(c, theirs) || test::StandInSameFileName({&c, 1}, {&theirs, 1});
     if (oursAgrees && theirsAgrees) continue;
     if (++count <= 60)
       disagreements += " " + Hex(unit) + (oursAgrees ? "" : "(ours " + Hex(ours) + ")") +

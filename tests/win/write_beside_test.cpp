@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "Wine.h"
 #include "core/Error.h"
+#include "system/FolderEntries.h"
 #include "system/Handle.h"
+#include "system/Win32Error.h"
 #include "system/WriteBeside.h"
 
 using namespace orv;
@@ -71,4 +74,26 @@ TEST(WriteBeside, LeftoversOfEndedRunsGoAtTheNextWriteIntoTheFolder) {
   }
   EXPECT_TRUE(Exists(folder / (L"d.orvandel-" + endedId + L".tmp"))) << "a folder is nobody's leftover";
   EXPECT_FALSE(Exists(BesideName(folder / L"report.txt"))) << "nothing of this write is left beside";
+}
+
+// A real full disk: a file system of 64 KiB mounted from the Unix side, which only root may do.
+TEST(WriteBeside, AFullDiskNamesTheFileAndTheSystemsReason) {
+  ScratchFolder folder(L"beside-full");
+  const std::wstring unix = UnixPath(folder.Path());
+  if (RunUnix({L"/bin/mount", L"-t", L"tmpfs", L"-o", L"size=64k", L"tmpfs", unix}) != 0)
+    GTEST_SKIP() << "no tiny file system to be had here (mounting one needs root)";
+  struct Unmount {
+    std::wstring at;
+    ~Unmount() { RunUnix({L"/bin/umount", at}); }
+  } unmount{unix};
+  const std::wstring path = folder / L"table.csv";
+  try {
+    WriteFileBeside(path, std::string(1 << 20, 'x'));
+    ADD_FAILURE() << "a megabyte does not fit into 64 KiB";
+  } catch (const EWriteError& e) {
+    EXPECT_EQ(Utf8(e.Message()),
+              "Cannot write file \"" + Utf8(path) + "\". " + Utf8(SystemErrorMessage(ERROR_DISK_FULL)))
+        << "the file and the system's reason, not a bare \"Stream write error\"";
+  }
+  EXPECT_TRUE(FindEntries(folder / L"*").entries.empty()) << "nothing is left beside";
 }

@@ -12,8 +12,11 @@
 //                     exception inside 7-Zip's call of ours)
 //   extract-worker    an extraction worker faults in our own code
 //   read-worker       a licence-reading worker faults in our own code
+//   report-start      /report faults in our own code first thing, before anything is read
 //   report-uncaught   /report, once the tools are in place, raises on a thread of its own an
 //                     error nothing catches
+//   report-uncaught-held  the same once the file ORVANDEL_TEST_FAULT_GO names is there (at most
+//                     60 s later): the test holds ring's configuration first
 //   list-denied       a folder named "Unreadable", given or dropped, cannot be listed
 //                     (ERROR_ACCESS_DENIED), as Wine running as root cannot make one
 //   window-uncaught   a second after the main window is made, a thread of its own raises an
@@ -56,6 +59,12 @@ DWORD TestSetting(const wchar_t* name, DWORD otherwise) {
                                                                                  : otherwise;
 }
 
+void WaitForGo() {
+  wchar_t go[MAX_PATH] = L"";
+  GetEnvironmentVariableW(L"ORVANDEL_TEST_FAULT_GO", go, MAX_PATH);
+  for (int i = 0; i < 600 && GetFileAttributesW(go) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(100);
+}
+
 }  // namespace
 
 void FaultPoint(const wchar_t* where) {
@@ -70,8 +79,10 @@ void FaultPoint(const wchar_t* where) {
   if ((point == L"extract-worker" && fault == L"extract-worker") ||
       (point == L"read-worker" && fault == L"read-worker"))
     OwnFault();
-  if (point == L"report" && fault == L"report-uncaught")
+  if (point == L"report" && fault == L"report-uncaught-held") WaitForGo();
+  if (point == L"report" && (fault == L"report-uncaught" || fault == L"report-uncaught-held"))
     std::thread([] { throw std::runtime_error("An error nothing caught"); }).join();
+  if (point == L"report-start" && fault == L"report-start") OwnFault();
   if (point == L"list Unreadable" && fault == L"list-denied") SetLastError(ERROR_ACCESS_DENIED);
   if (point == L"save-place-held" && fault == L"save-hold") {
     const HANDLE held = CreateEventW(nullptr, TRUE, FALSE, L"Orvandel.Test.SavePlaceHeld");
