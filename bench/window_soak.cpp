@@ -88,14 +88,15 @@ class Probe {
   std::thread thread_;
 };
 
-// Each line of the overview that says a licence was not decoded.
+// Each line of the overview that says a licence was not decoded, or its report not saved.
 std::vector<std::wstring> FailedLines(const std::wstring& pane) {
   std::vector<std::wstring> failed;
   const size_t overview = pane.rfind(L"Итог по файлам лицензий");
   for (size_t at = overview; at != std::wstring::npos && at < pane.size();) {
     const size_t end = pane.find(L"\r\n", at);
     const std::wstring line = pane.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at);
-    if (line.find(L"не декодирован") != std::wstring::npos) failed.push_back(line);
+    if (line.find(L"не декодирован") != std::wstring::npos || line.find(L"не сохранён") != std::wstring::npos)
+      failed.push_back(line);
     at = end == std::wstring::npos ? end : end + 2;
   }
   return failed;

@@ -46,7 +46,8 @@ ToolsReading Report(const std::wstring& licenseName, const ToolsAccess& tools) {
   const LicenseName parts = SplitLicenseName(licenseName);
   return {ToolsReport{parts, ReportLines{std::wstring(kCrLf), PinLine(GroupPin(parts.pin)),
                                          RegistrationNumberLine(parts.registrationNumber),
-                                         std::wstring(kCrLf), info.output, L""}}};
+                                         std::wstring(kCrLf), info.output, L""}},
+          {}};
 }
 
 // One licence's report into `pane`, saved to `reportPath` unless empty; the PIN and number read.
@@ -63,7 +64,7 @@ std::optional<LicenseName> DecodeInto(ReportPane& pane, const std::wstring& lice
 
 ToolsReading ReadWithTools(const std::wstring& licencePath, const ToolsAccess& tools) {
   // Once the session ends the working folder goes: a worker copies nothing more into it.
-  if (CommandsEnded()) return {{}, {ReadStep::List, CommandEnd::Ended}};
+  if (CommandsEnded()) return {{}, {ReadStep::List, CommandEnd::Ended, 0, L""}};
   const LicenceCopy copy(licencePath, tools.LicenceFolder());
   if (!copy.Made()) return {};
   ReadFailure failure;
