@@ -38,7 +38,7 @@ class Reader {
     const unsigned workers = std::min<size_t>(tools.workers, paths.size());
     if (workers > 1) parallel_ = std::make_unique<ParallelReads>(paths, tools, workers);
   }
-  std::optional<ToolsReport> ReadAt(size_t index, const std::wstring& path) {
+  ToolsReading ReadAt(size_t index, const std::wstring& path) {
     return parallel_ ? parallel_->Take(index) : ReadWithTools(path, tools_);
   }
 
@@ -62,19 +62,24 @@ OverviewEntry DecodeOne(const LicenceItem& item, size_t index, Reader& reader, b
   const std::wstring reportPath =
       autoSave ? RunReportFilePath(path, written, onlyNamesLater) : std::wstring();
   try {
-    const std::optional<ToolsReport> report = reader.ReadAt(index, path);
-    if (report) entry.decoded = report->name;
+    const ToolsReading reading = reader.ReadAt(index, path);
+    const bool read = reading.report.has_value();
+    if (read)
+      entry.decoded = reading.report->name;
+    else
+      entry.readError = ReadFailureText(reading.failure);
     // Checked once the tools are done, and held until the report is in place.
     std::optional<HeldSavePlace> place;
-    if (report && item.thisComputersPlace && !reportPath.empty()) place.emplace(FolderOf(reportPath));
+    if (read && item.thisComputersPlace && !reportPath.empty()) place.emplace(FolderOf(reportPath));
     const bool refused = place && place->Refusal();
-    ShowReport(section, path, report, refused ? std::wstring() : reportPath, host);
+    ShowReport(section, path, reading, refused ? std::wstring() : reportPath, host);
     if (refused) throw Exception(*place->Refusal());
-    if (report) entry.reportPath = reportPath;
+    if (read) entry.reportPath = reportPath;
   } catch (...) {
     // Read but not saved: the overview gives the PIN and number with the save's error. An
-    // error of the reading itself leaves the licence undecoded.
-    entry.saveError = WithClosingDot(ErrorMessage(std::current_exception()));
+    // error of the reading itself leaves the licence undecoded, with that error as its cause.
+    (entry.decoded ? entry.saveError : entry.readError) =
+        WithClosingDot(ErrorMessage(std::current_exception()));
     host.LicenceFailed(std::current_exception());
   }
   if (!entry.decoded || !autoSave) return entry;

@@ -1,6 +1,7 @@
 #include "actions/ParallelReads.h"
 
 #include <chrono>
+#include <utility>
 
 #include "system/FaultHook.h"
 #include "system/Folders.h"
@@ -41,10 +42,10 @@ ParallelReads::~ParallelReads() {
   for (const ToolsAccess& own : access_) DeleteTree(own.licenceFolder);
 }
 
-std::optional<ToolsReport> ParallelReads::Take(size_t index) {
+ToolsReading ParallelReads::Take(size_t index) {
   while (!crew_.WaitForTask(index, std::chrono::steady_clock::now() + std::chrono::minutes(1))) {
   }
-  return std::move(reports_[index]);
+  return std::exchange(reports_[index], {});
 }
 
 }  // namespace orv

@@ -1,5 +1,4 @@
 #pragma once
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,11 +20,12 @@ class ParallelReads {
   ParallelReads& operator=(const ParallelReads&) = delete;
 
   // What the tools gave for the licence at `index`; an error of its reading is raised here.
-  std::optional<ToolsReport> Take(size_t index);
+  // Taken once: the slot is emptied.
+  ToolsReading Take(size_t index);
 
  private:
   std::vector<std::wstring> paths_;
-  std::vector<std::optional<ToolsReport>> reports_;
+  std::vector<ToolsReading> reports_;
   std::vector<ToolsAccess> access_;  // each worker's, with its own folder
   WorkerCrew crew_;                  // last: started once the rest is in place
 };

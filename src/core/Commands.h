@@ -4,6 +4,15 @@
 
 namespace orv {
 
+// How a command ended, as the command runner tells it.
+enum class CommandEnd {
+  Finished,    // every holder of the pipe closed it
+  NotStarted,  // the program could not be started: the output is empty
+  TimeLimit,   // stopped at the time limit
+  OutputCap,   // stopped at the output cap
+  Ended,       // ended by EndCommands
+};
+
 // One argument as the Microsoft C runtime reads it back: unchanged unless it is empty or holds
 // a blank, a tab or a double quote; otherwise enclosed in double quotes, with quotes escaped
 // and the backslashes before them (and before the closing quote) doubled.

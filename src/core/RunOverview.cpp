@@ -69,7 +69,8 @@ bool CoversSeveralFolders(const std::vector<OverviewEntry>& entries) {
 
 std::wstring OverviewLineOf(const OverviewEntry& entry, bool fullPath) {
   std::wstring line = L"   " + (fullPath ? entry.path : FileNameOf(entry.path));
-  if (!entry.decoded) return line + L" - не декодирован";
+  if (!entry.decoded)
+    return line + L" - не декодирован" + (entry.readError.empty() ? L"" : L": " + entry.readError);
   line += L" - PIN-код " + GroupPin(entry.decoded->pin) + L", регистрационный номер " +
           entry.decoded->registrationNumber;
   if (!entry.saveError.empty()) line += L"; " + std::wstring(kDecodedNotSaved) + L": " + entry.saveError;
@@ -108,7 +109,7 @@ std::vector<std::wstring> CsvRowOf(std::wstring_view computer, const OverviewEnt
                                     : kDecodedNotSaved,
           entry.reportPath,
           entry.repeatOf.value_or(L""),
-          entry.saveError};
+          entry.decoded ? entry.saveError : entry.readError};
 }
 
 std::string CsvTable(const std::vector<std::vector<std::wstring>>& rows, std::wstring_view separator) {

@@ -14,6 +14,7 @@ struct OverviewEntry {
   std::optional<LicenseName> decoded;    // empty when the tools could not read it
   std::wstring reportPath;               // the auto-saved report, empty when none was written
   std::wstring saveError;                // why the report was not saved, empty otherwise
+  std::wstring readError;                // why the tools could not read it (ReadFailureText)
   std::optional<std::wstring> repeatOf;  // the earlier file of the run holding the same licence
 };
 

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "core/Commands.h"
+
 namespace orv {
 
 // A tool that has not closed its output after this long is ended with all it started, and
@@ -14,14 +16,6 @@ inline constexpr size_t kCommandOutputCap = size_t{1} << 20;
 struct CommandLimits {
   std::chrono::milliseconds time = kCommandTimeLimit;
   size_t outputBytes = kCommandOutputCap;
-};
-
-enum class CommandEnd {
-  Finished,    // every holder of the pipe closed it
-  NotStarted,  // the program could not be started: the output is empty
-  TimeLimit,   // stopped at the time limit
-  OutputCap,   // stopped at the output cap
-  Ended,       // ended by EndCommands
 };
 
 struct CommandResult {

@@ -74,7 +74,7 @@ TEST(Decoding, OpenThenDecodeShowsTheReportSavesItAndOpenStartsOverAsAPersonSees
   EXPECT_EQ(Utf8(Text(main.pane)), Utf8(Legend())) << "Open replaces the report by the legend";
   EXPECT_FALSE(Enabled(main.save)) << "and disables SaveResult";
   Click(main.decode);
-  EXPECT_EQ(Utf8(WaitPane(main, HoldsErrorText)), Utf8(DecodingErrorText(L"broken.lic")));
+  EXPECT_EQ(Utf8(WaitPane(main, HoldsErrorText)), Utf8(DecodingErrorText(L"broken.lic", kDamaged)));
   EXPECT_FALSE(Enabled(main.save));
   EXPECT_FALSE(test::Exists(machine.licences + L"\\broken_DECODE_INFO.txt"));
 
@@ -129,7 +129,7 @@ TEST(Decoding, EveryReportIsThatLicencesOwnAndNoReportFileIsLostInOneRun) {
   // A corrupt licence, then a good read-only one.
   Open(running.program, main, broken);
   Click(main.decode);
-  EXPECT_EQ(Utf8(WaitPane(main, HoldsErrorText)), Utf8(DecodingErrorText(L"broken.lic")));
+  EXPECT_EQ(Utf8(WaitPane(main, HoldsErrorText)), Utf8(DecodingErrorText(L"broken.lic", kDamaged)));
   Open(running.program, main, shop);
   Click(main.decode);
   EXPECT_EQ(Utf8(WaitPane(main, HoldsAutoSave)), Utf8(ShopReport() + AutoSaveLine(shopReportPath)))

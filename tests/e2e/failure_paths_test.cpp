@@ -92,7 +92,9 @@ TEST(FailurePaths, ALicenceInfoThatFailsInEnglishKeepsTheEarlierReportAndGivesOn
   const Finished run = RunToEnd(options);
   EXPECT_EQ(run.code, std::optional<DWORD>(1)) << Utf8(run.output);
   EXPECT_FALSE(run.showedABox);
-  EXPECT_NE(run.output.find(L"   shop.lic - не декодирован\r\n"), std::wstring::npos) << Utf8(run.output);
+  EXPECT_NE(run.output.find(L"   shop.lic - не декодирован: команда license info завершилась с кодом 1\r\n"),
+            std::wstring::npos)
+      << Utf8(run.output);
   EXPECT_EQ(test::ReadBytes(earlier), "the good report of an earlier run") << "the earlier report is kept";
   EXPECT_FALSE(test::Exists(machine.licences + L"\\tiny_DECODE_INFO.txt")) << "nothing saved";
   ExpectMachineAsItWas(machine);

@@ -131,7 +131,7 @@ TEST(OneRun, TheWindowAndReportModeGiveTheSameOverviewForTheSamePaths) {
                          missing = machine.licences + L"\\missing.lic";
       arguments = Quoted(shop) + L" " + Quoted(missing) + L" " + arguments;
       overview = {L"   shop.lic - PIN-код 123-456-789-012-345, регистрационный номер 8100123456",
-                  L"   missing.lic - не декодирован"};
+                  L"   missing.lic - не декодирован: " + kNotCopied};
     }
     overview.push_back(unreadable.Line());
     // Said by both in their place, never in the overview.
@@ -149,7 +149,7 @@ TEST(OneRun, TheWindowAndReportModeGiveTheSameOverviewForTheSamePaths) {
     EXPECT_EQ(Joined(OverviewLines(pane, true)), Joined(overview)) << "the window's overview\n" << Utf8(pane);
     for (const std::wstring& line : said) EXPECT_TRUE(Holds(pane, line)) << Utf8(line);
     if (c.withLicences) {
-      EXPECT_NE(pane.find(DecodingErrorText(L"missing.lic")), std::wstring::npos)
+      EXPECT_NE(pane.find(DecodingErrorText(L"missing.lic", kNotCopied)), std::wstring::npos)
           << "a missing file is a licence the tools could not read";
     }
     running.CloseAndExpectZero();

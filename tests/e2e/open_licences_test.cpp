@@ -128,7 +128,7 @@ TEST(OpeningFromOutside, FilesAndAFolderGiveTheReportsInOrderTheOverviewAndTheSa
   EXPECT_FALSE(test::Exists(folder + L"\\notes_DECODE_INFO.txt"))
       << "a folder stands for its *.lic files only";
   const std::wstring expected =
-      ShopReport() + AutoSaveLine(report(shop)) + DecodingErrorText(L"broken.lic") + TinyReport() +
+      ShopReport() + AutoSaveLine(report(shop)) + DecodingErrorText(L"broken.lic", kDamaged) + TinyReport() +
       AutoSaveLine(report(tiny)) + SevenReport() + AutoSaveLine(report(seven)) + TinyReport() +
       AutoSaveLine(report(second)) +
       L"\r\nИтог по файлам лицензий (5):\r\n"
@@ -137,8 +137,8 @@ TEST(OpeningFromOutside, FilesAndAFolderGiveTheReportsInOrderTheOverviewAndTheSa
       shop +
       L" - PIN-код 123-456-789-012-345, регистрационный номер 8100123456\r\n"
       L"   " +
-      broken +
-      L" - не декодирован\r\n"
+      broken + L" - не декодирован: " + kDamaged +
+      L"\r\n"
       L"   " +
       tiny +
       L" - PIN-код 987, регистрационный номер 4400000001\r\n"

@@ -56,8 +56,9 @@ TEST(ReportWithoutWindow, WritesTheReportsSaysWhatHappenedByItsExitCodeAndRestor
       {"one of them corrupt",
        {L"broken.lic", L"shop.lic"},
        1,
-       L"   broken.lic - не декодирован\r\n"
-       L"   shop.lic - PIN-код 123-456-789-012-345, регистрационный номер 8100123456\r\n"},
+       L"   broken.lic - не декодирован: " + kDamaged +
+           L"\r\n"
+           L"   shop.lic - PIN-код 123-456-789-012-345, регистрационный номер 8100123456\r\n"},
       {"a folder without licences", {}, 2, L"нет файлов лицензий"},
       {"a named file that is not there",
        {L"shop.lic"},

@@ -228,7 +228,7 @@ std::wstring AutoSaveLine(const std::wstring& reportPath) {
   return L"Автосохранение полученной информации в файл - " + reportPath + L"\r\n";
 }
 
-std::wstring DecodingErrorText(const std::wstring& licenceFileName) {
+std::wstring DecodingErrorText(const std::wstring& licenceFileName, const std::wstring& cause) {
   return L"Ошибка декодирования файла лицензии - " + licenceFileName +
          L" . . . \r\n\r\n\r\n"
          L"   - Возможно Файл *.lic поврежден и в таком случае возможности считать информацию из него не "
@@ -236,7 +236,7 @@ std::wstring DecodingErrorText(const std::wstring& licenceFileName) {
          L"\r\n\r\n"
          L"   - Возможно версии Ring, License-tools устарели с момента релиза программы. Необходимо написать "
          L"на " +
-         std::wstring(settings::kContactEmail) + L" с просьбой обновления.\r\n";
+         std::wstring(settings::kContactEmail) + L" с просьбой обновления.\r\nПричина: " + cause + L".\r\n";
 }
 
 std::string ShotPath(const std::string& name) {

@@ -106,7 +106,11 @@ std::wstring ShopReport();
 std::wstring TinyReport();   // samples/tiny.lic
 std::wstring SevenReport();  // samples/seven.lic
 std::wstring AutoSaveLine(const std::wstring& reportPath);
-std::wstring DecodingErrorText(const std::wstring& licenceFileName);
+// The decoding error text and the line of its cause after it.
+std::wstring DecodingErrorText(const std::wstring& licenceFileName, const std::wstring& cause);
+// The cause of a damaged licence, and of a file that is not there.
+inline const std::wstring kDamaged = L"команда license list завершилась с кодом 1";
+inline const std::wstring kNotCopied = L"файл не скопирован в папку инструментов";
 
 // Where screenshots go: <build>/e2e-shots/<name>.png (a Unix path).
 std::string ShotPath(const std::string& name);

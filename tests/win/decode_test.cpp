@@ -148,7 +148,8 @@ TEST(DecodeLicense, EachDecodeSeesOnlyItsOwnLicenceWhateverWasLeftBefore) {
     const std::wstring pane = run.pane.Text();
     if (step.grouped.empty()) {
       EXPECT_FALSE(run.succeeded);
-      EXPECT_EQ(Utf8(pane), Utf8(DecodingErrorText(step.sample, settings::kContactEmail) + L"\r\n"));
+      EXPECT_EQ(Utf8(pane), Utf8(DecodingErrorText(step.sample, settings::kContactEmail) +
+                                 L"\r\nПричина: команда license list завершилась с кодом 1.\r\n"));
     } else {
       EXPECT_TRUE(run.succeeded);
       EXPECT_EQ(Utf8(pane.substr(0, pane.find(L"Регистрационная информация"))),
@@ -166,53 +167,72 @@ TEST(DecodeLicense, NothingDecodedIsAFailureThatKeepsTheEarlierReportFile) {
   using namespace std::chrono_literals;
   struct Case {
     const char* label;
+    std::wstring cause;                             // said after the decoding error text
     std::function<std::wstring(Machine&)> arrange;  // gives the licence path
     CommandLimits limits;
     bool tools = true;
   } cases[] = {
-      {"the tools are missing", [](Machine& m) { return m.AddLicence(L"shop.lic"); }, {}, false},
+      {"the tools are missing",
+       L"команда license list не запустилась",
+       [](Machine& m) { return m.AddLicence(L"shop.lic"); },
+       {},
+       false},
       {"ring cannot load: its boot jar is gone",
+       L"команда license list завершилась с кодом 1",
        [](Machine& m) {
          DeleteFileW((m.WorkingFolder() + L"ring\\lib\\boot\\com.e1c.ring.cli.boot-0.17.0-1.jar").c_str());
          return m.AddLicence(L"shop.lic");
        },
        {}},
       {"Java cannot start: java.exe is no program",
+       L"команда license list не запустилась",
        [](Machine& m) {
          WriteBytes(m.WorkingFolder() + L"java\\bin\\java.exe", "not a program");
          return m.AddLicence(L"shop.lic");
        },
        {}},
       {"the tools print nothing",
+       L"команда license list не назвала лицензию",
        [](Machine& m) {
          CopyFileW(HelperExe(L"emit").c_str(), (m.WorkingFolder() + L"java\\bin\\java.exe").c_str(), FALSE);
          return m.AddLicence(L"shop.lic");
        },
        {}},
       {"the list command runs into the time limit",
+       L"команда license list прервана: истекло время",
        [](Machine& m) {
          SetEnvironmentVariableW(L"ORVANDEL_STANDIN_DELAY_MS", L"4000");
          return m.AddLicence(L"shop.lic");
        },
        {1s}},
       {"license info fails as a Java launcher does: English text and exit code 1, no \"Ошибка\"",
+       L"команда license info завершилась с кодом 1",
        [](Machine& m) {
          SetEnvironmentVariableW(L"ORVANDEL_STANDIN_INFO_FAILS", L"1");
          return m.AddLicence(L"shop.lic");
        },
        {}},
       {"license list prints its usual output, then ends with exit code 1",
+       L"команда license list завершилась с кодом 1",
        [](Machine& m) {
          SetEnvironmentVariableW(L"ORVANDEL_STANDIN_LIST_FAILS", L"1");
          return m.AddLicence(L"shop.lic");
        },
        {}},
-      {"the list output passes the cap", [](Machine& m) { return m.AddLicence(L"shop.lic"); }, {10s, 20}},
+      {"the list output passes the cap",
+       L"команда license list прервана: слишком длинный вывод",
+       [](Machine& m) { return m.AddLicence(L"shop.lic"); },
+       {10s, 20}},
       {"only the info output passes the cap",
+       L"команда license info прервана: слишком длинный вывод",
        [](Machine& m) { return m.AddLicence(L"shop.lic"); },
        {10s, 200}},
-      {"the licence was deleted after Open", [](Machine& m) { return m.licences + L"\\gone.lic"; }, {}},
+      {"the licence was deleted after Open",
+       L"файл не скопирован в папку инструментов",
+       [](Machine& m) { return m.licences + L"\\gone.lic"; },
+       {}},
       {"license info fails: its name holds what the ANSI code page cannot carry",
+       L"команда license info завершилась с кодом 1",
        [](Machine& m) {
          const std::wstring path = m.licences + L"\\wide.lic";
          WriteBytes(path,
@@ -222,6 +242,7 @@ TEST(DecodeLicense, NothingDecodedIsAFailureThatKeepsTheEarlierReportFile) {
        },
        {}},
       {"a name the copy cannot take: it ends in a dot",
+       L"файл не скопирован в папку инструментов",
        [](Machine& m) {
          const std::wstring path = m.licences + L"\\dotted.lic.";
          WriteBytes(L"\\\\?\\" + path, ReadBytes(SourcePath(L"samples\\shop.lic")));
@@ -241,9 +262,9 @@ TEST(DecodeLicense, NothingDecodedIsAFailureThatKeepsTheEarlierReportFile) {
     SetEnvironmentVariableW(L"ORVANDEL_STANDIN_LIST_FAILS", nullptr);
 
     EXPECT_FALSE(run.succeeded);
-    EXPECT_EQ(Utf8(run.pane.Text()),
-              Utf8(DecodingErrorText(FileNameOf(licence), settings::kContactEmail) + L"\r\n"))
-        << "an empty licence name is the decoding error";
+    EXPECT_EQ(Utf8(run.pane.Text()), Utf8(DecodingErrorText(FileNameOf(licence), settings::kContactEmail) +
+                                          L"\r\nПричина: " + c.cause + L".\r\n"))
+        << "an empty licence name is the decoding error, and its cause follows";
     EXPECT_EQ(run.host.completed, 0) << "SaveResult keeps its state";
     EXPECT_EQ(ReadBytes(reportPath), "the good report of an earlier run") << "no report file is written";
     EXPECT_TRUE(FilesAt(machine.WorkingFolder()).empty()) << "the copy goes after a failure too";
@@ -367,8 +388,8 @@ TEST(DecodeLicense, APathThatNamesNoLicenceFileFailsAloneAndLeavesTheTools) {
     SCOPED_TRACE(c.label);
     const DecodeRun bad(machine, c.path, true);
     EXPECT_FALSE(bad.succeeded);
-    EXPECT_EQ(Utf8(bad.pane.Text()),
-              Utf8(DecodingErrorText(FileNameOf(c.path), settings::kContactEmail) + L"\r\n"));
+    EXPECT_EQ(Utf8(bad.pane.Text()), Utf8(DecodingErrorText(FileNameOf(c.path), settings::kContactEmail) +
+                                          L"\r\nПричина: файл не скопирован в папку инструментов.\r\n"));
     for (const wchar_t* tools : {L"java\\bin\\java.exe", L"ring", L"license-tools"})
       EXPECT_TRUE(Exists(machine.WorkingFolder() + tools))
           << "the working folder's tools stay: " << Utf8(tools);

@@ -3,6 +3,9 @@
 // report file.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "BuildSettings.h"
 #include "TestHost.h"
 #include "TestSupport.h"
 #include "actions/LicenceRun.h"
@@ -246,4 +249,44 @@ TEST(LicenceRun, EachLicenceOfARunKeepsItsOwnReportFile) {
             << "the overview says why";
       }
     }
+}
+
+// What the overview line and the table's reason say of a licence the tools did not read, and
+// what follows its decoding error text in the pane.
+TEST(LicenceRun, ALicenceThatFailsSaysWhyInTheOverviewTheTableAndThePane) {
+  struct Case {
+    const char* label;
+    const wchar_t* infoFails;  // ORVANDEL_STANDIN_INFO_FAILS, or none
+    bool noJava;               // the runtime's program is gone: no command can start
+    const wchar_t* sample;
+    std::wstring cause;
+  } cases[] = {
+      {"license info fails as a launcher does", L"1", false, L"shop.lic",
+       L"команда license info завершилась с кодом 1"},
+      {"the command cannot start", nullptr, true, L"shop.lic", L"команда license list не запустилась"},
+      {"a damaged licence", nullptr, false, L"broken.lic", L"команда license list завершилась с кодом 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Machine machine;
+    std::optional<ScopedEnv> infoFails;
+    if (c.infoFails) infoFails.emplace(L"ORVANDEL_STANDIN_INFO_FAILS", c.infoFails);
+    if (c.noJava) ASSERT_TRUE(DeleteFileW((machine.WorkingFolder() + L"java\\bin\\java.exe").c_str()));
+    const std::wstring folder = machine.root / L"L";
+    const std::wstring failing = machine.Add(c.sample, folder, L"failing.lic");
+    const std::wstring other = machine.Add(L"tiny.lic", folder, L"other.lic");
+    TestHost host;
+    const std::vector<OverviewEntry> entries = RunLicences({{failing}, {other}}, host, machine.Tools(2));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_FALSE(entries[0].decoded);
+    EXPECT_EQ(Utf8(OverviewLineOf(entries[0], false)), Utf8(L"   failing.lic - не декодирован: " + c.cause));
+    const std::vector<std::wstring> row = CsvRowOf(L"TS01", entries[0]);
+    EXPECT_EQ(Utf8(row[5]), Utf8(L"не декодирован"));
+    EXPECT_EQ(Utf8(row.back()), Utf8(c.cause)) << "the reason column";
+    EXPECT_NE(host.pane.Text().find(DecodingErrorText(L"failing.lic", settings::kContactEmail) +
+                                    L"\r\nПричина: " + c.cause + L".\r\n"),
+              std::wstring::npos)
+        << Utf8(host.pane.Text());
+    DeleteFileW(ReportFilePath(other).c_str());
+  }
 }
