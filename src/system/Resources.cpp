@@ -4,6 +4,7 @@
 
 #include "core/Error.h"
 #include "core/Text.h"
+#include "system/Creation.h"
 #include "system/Encoding.h"
 #include "system/Handle.h"
 #include "system/Win32Error.h"
@@ -13,9 +14,8 @@ namespace {
 
 // Straight into the file, unflushed: the tools' files live in the working folder, which goes
 // at the close, and a start after a crash unpacks them anew.
-void WriteWholeFile(const std::wstring& path, std::string_view data) {
-  const Handle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+void WriteWholeFile(const std::wstring& path, std::string_view data, SECURITY_ATTRIBUTES* security) {
+  const Handle file(CreateFileWith(path, GENERIC_READ | GENERIC_WRITE, 0, security, CREATE_ALWAYS));
   if (!file) RaiseCreateError(path, GetLastError());
   DWORD written = 0;
   if (!data.empty() &&
@@ -36,9 +36,10 @@ std::string_view ResourceData(const std::wstring& name) {
   return {static_cast<const char*>(data), SizeofResource(module, info)};
 }
 
-void ExtractResource(const std::wstring& name, const std::wstring& folder, const std::wstring& fileName) {
+void ExtractResource(const std::wstring& name, const std::wstring& folder, const std::wstring& fileName,
+                     SECURITY_ATTRIBUTES* security) {
   const std::string_view data = ResourceData(name);
-  WriteWholeFile(folder + (fileName.empty() ? name : fileName), data);
+  WriteWholeFile(folder + (fileName.empty() ? name : fileName), data, security);
 }
 
 std::wstring LoadTextResource(const std::wstring& name) {
