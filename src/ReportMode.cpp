@@ -273,7 +273,7 @@ int ReportWithoutWindow(const StartRequest& request, bool anotherInstanceRuns) {
   RemoveTools(deployment);
   TellCloseNotices(deployment);
   // Removed at the end of the session while workers still ran: what they left goes now.
-  if (CommandsEnded()) DeleteTree(DeployWorkingFolder(deployment.At().tempFolder));
+  if (CommandsEnded()) DeleteWhatCommandsLeft(deployment);
   return code;
 }
 
