@@ -13,6 +13,7 @@
 #include "core/RingConfig.h"
 #include "core/RingConfigProtocol.h"
 #include "system/Attributes.h"
+#include "system/FaultHook.h"
 #include "system/FolderEntries.h"
 #include "system/Folders.h"
 #include "system/Ownership.h"
@@ -196,6 +197,7 @@ void InstallRingConfig(const std::wstring& allUsersFolder, RingConfigShare& shar
   const MachineLock lock(kStartLockWait);
   MachineFiles m;
   const ConfigDecision decision = StartDecision(lock, files, stored, share, m);
+  LowerFaultPoint(L"ring-folders");
   share.madeHere = std::max(share.madeHere, MakeFolders(files));
   const HeldRingFolders held = HoldRingFolders(files);
   if (held.refusal) {

@@ -497,7 +497,7 @@ TEST(DeployTools, WhatWeMakeForRingAndTheClaimCarryOurProtectedDacl) {
     std::wstring path;
     const std::wstring& expected;
   } made[] = {
-      {machine.allUsers + L"\\1C", folder},
+      // 1C gets what its parent gives: what it is handed is checked below, with the rest.
       {machine.allUsers + L"\\1C\\1CE", folder},
       {machine.RingConfig(), file},
       {machine.RingConfig() + L".orvandel-users", file},

@@ -348,11 +348,11 @@ TEST(TheMachine, AFileLeftInTheWorkingFolderThatCannotGoNeverSitsBesideTheTools)
     const auto set = FindEntries(machine.WorkingFolder() + L".orvandel-old-*").entries;
     ASSERT_EQ(set.size(), 1u) << "the old folder is set aside";
     aside = machine.temp + L"\\" + set[0].name;
-    EXPECT_EQ(test::ReadBytes(aside + bin + L"\\version.dll"), "not the runtime's") << "and kept whole";
     running.CloseAndExpectZero();
   }
   EXPECT_TRUE(test::Exists(aside)) << "the close leaves what is set aside";
   holder.reset();
+  EXPECT_EQ(test::ReadBytes(aside + bin + L"\\version.dll"), "not the runtime's") << "kept whole";
   {
     Running again(machine);
     ASSERT_NE(again.window, nullptr);

@@ -256,13 +256,17 @@ TEST(SharedMachine, AStartThatCannotHaveTheLockEndsWithAnErrorAndChangesNothing)
 // unpacked (7z.dll gone from the working folder), make 1C\1CE, absent till then, a junction to a
 // folder of theirs. Here a Unix link, 1-3 ms after that moment. However the two meet, nothing
 // goes through it: either the start made 1CE and holds it, and the link cannot be made, or the
-// start is refused naming the link.
+// start is refused naming the link. The Unix hand takes longer to answer (0.2-0.35 s here) than the gap
+// between the start's read and the making of 1CE lasts, so half the runs are the fault build with that gap
+// stretched: there the link lands in it, and only the check on the held folder stops it.
 TEST(SharedMachine, A1ceMadeALinkTheMomentTheToolsAreUnpackedGetsNothingThroughIt) {
   PrepareDriver();
   if (!test::UnderWine()) GTEST_SKIP() << "the link is made by the Unix hand";
   std::map<std::string, int> outcomes;
-  for (const int delay : {1, 2, 3, 1, 2, 3}) {
-    SCOPED_TRACE("the link " + std::to_string(delay) + " ms after 7z.dll went");
+  for (const auto [delay, stretched] :
+       {std::pair{1, false}, {2, false}, {3, false}, {1, true}, {2, true}, {3, true}}) {
+    SCOPED_TRACE("the link " + std::to_string(delay) + " ms after 7z.dll went" +
+                 (stretched ? ", the gap stretched" : ""));
     Machine machine;
     const std::wstring theirs = machine.root / L"Theirs";
     const std::wstring ringFolder = machine.allUsers + L"\\1C\\1CE";
@@ -271,22 +275,31 @@ TEST(SharedMachine, A1ceMadeALinkTheMomentTheToolsAreUnpackedGetsNothingThroughI
     StartOptions options = machine.Options();
     options.arguments = L"/report \"" + machine.AddLicence(L"shop.lic") + L"\"";
     options.outputFile = machine.root / L"output.txt";
+    if (stretched) {
+      options.exe = test::BuildPath(L"OrvandelFaults.exe");
+      options.environment.emplace_back(L"ORVANDEL_TEST_FAULT", L"slow-ring-folders");
+    }
     Program program(options);
     bool linked = false;
+    ULONGLONG answered = 0;
     for (bool unpacking = false; program.Running();) {
       if (test::Exists(machine.Library())) {
         unpacking = true;
       } else if (unpacking) {
         Sleep(delay);
+        const ULONGLONG asked = GetTickCount64();
         // -T: never a link inside a 1CE that is there by now.
         linked = test::RunUnix({L"/bin/ln", L"-sT", test::UnixPath(theirs), test::UnixPath(ringFolder)}) ==
                  std::optional(0);
+        answered = GetTickCount64() - asked;
         break;
       }
     }
     const std::optional<DWORD> code = program.WaitExit(60s);
     const std::wstring output = AnsiToWide(test::ReadBytes(options.outputFile));
     EXPECT_TRUE(test::FilesUnder(theirs).empty()) << "nothing written through the link";
+    std::printf("the hand answered in %llu ms\n", answered);
+    if (stretched) EXPECT_TRUE(linked) << "the link lands in the stretched gap";
     if (linked) {
       EXPECT_EQ(code, std::optional<DWORD>(2)) << "refused: " << Utf8(output);
       EXPECT_NE(output.find(ringFolder + L" — ссылка"), std::wstring::npos) << Utf8(output);

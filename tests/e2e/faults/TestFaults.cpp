@@ -16,6 +16,8 @@
 //                     error nothing catches
 //   list-denied       a folder named "Unreadable", given or dropped, cannot be listed
 //                     (ERROR_ACCESS_DENIED), as Wine running as root cannot make one
+//   slow-ring-folders two seconds between the start's read of ring's files and the making
+//                     of its folders: the gap another user aims at, wide enough for a test's link
 #include <windows.h>
 
 #include <cstring>
@@ -55,6 +57,7 @@ void FaultPoint(const wchar_t* where) {
   if (point == L"report" && fault == L"report-uncaught")
     std::thread([] { throw std::runtime_error("An error nothing caught"); }).join();
   if (point == L"list Unreadable" && fault == L"list-denied") SetLastError(ERROR_ACCESS_DENIED);
+  if (point == L"ring-folders" && fault == L"slow-ring-folders") Sleep(2000);
   if (point == L"start-up" && fault == L"start-up") OwnFault();
   if (point == L"start-up" && fault == L"start-up-foreign") fill(nowhere, 0, 16);
   if (point == L"report" && fault == L"report") OwnFault();
