@@ -369,7 +369,8 @@ TEST(TheMachine, AFailedStartUpUndoesWhatItDidBeforeTheErrorBox) {
     const wchar_t* blocked;  // below the machine's root; held open unshared
     bool folder;             // a folder in the way instead
   } cases[] = {
-      {"the library file is held by another program", L"Temp\\tmp-1voro\\7z.dll", false},
+      // A leftover library held by another program no longer fails the start: it goes aside with
+      // the old working folder (AFileLeftInTheWorkingFolderThatCannotGoNeverSitsBesideTheTools).
       {"the configuration cannot be written once the user's is set aside",
        L"ProgramData\\1C\\1CE\\ring-commands.cfg.orvandel-users", true},
   };
