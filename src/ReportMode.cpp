@@ -287,7 +287,7 @@ int ReportWithoutWindow(const StartRequest& request, bool anotherInstanceRuns) {
   // Also what a clean-up at the end of the session left untold.
   if (TellCloseNotices(deployment) && code != kNothingDone) code = kMachineNeedsNextRun;
   // Removed at the end of the session while workers still ran: what they left goes now.
-  if (CommandsEnded()) DeleteTree(DeployWorkingFolder(deployment.At().tempFolder));
+  if (CommandsEnded()) DeleteWhatCommandsLeft(deployment);
   return code;
 }
 

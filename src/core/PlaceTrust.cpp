@@ -15,6 +15,16 @@ std::optional<std::wstring> WorkingFolderRefusal(const std::wstring& path, const
   return std::nullopt;
 }
 
+std::optional<std::wstring> RingFolderRefusal(const std::wstring& path, const WorkingFolderFound& found) {
+  if (!found.exists) return std::nullopt;
+  const std::wstring start = L"Папка " + path;
+  if (found.reparsePoint) return start + L" — ссылка, её мог подставить другой пользователь";
+  if (!found.folder) return start + L" — не папка";
+  if (found.owner == Owner::Unreadable) return start + L" — не удалось узнать её владельца";
+  if (found.owner == Owner::Other) return start + L" принадлежит другому пользователю";
+  return std::nullopt;
+}
+
 std::optional<std::wstring> SavePlaceRefusal(const std::wstring& folder, const SavePlace& place) {
   const std::wstring start = L"папка " + folder;
   if (!place.linkOnTheWay.empty())

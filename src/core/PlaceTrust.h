@@ -28,6 +28,12 @@ struct WorkingFolderFound {
 // there could steer what the start deletes and unpacks.
 std::optional<std::wstring> WorkingFolderRefusal(const std::wstring& path, const WorkingFolderFound& found);
 
+// Why start-up or the close may not act in ring's folder 1C or 1C\1CE as it holds it, naming it;
+// nothing when it is absent, or a plain folder of this user or a trusted owner. Everyone may
+// create folders where 1C lies: one that became a link or another user's folder since the
+// check would take our files where that user chooses.
+std::optional<std::wstring> RingFolderRefusal(const std::wstring& path, const WorkingFolderFound& found);
+
 // A folder of this computer's licence places where auto-save would write a report.
 struct SavePlace {
   std::wstring linkOnTheWay;  // the first reparse point from the root down, the folder included

@@ -28,6 +28,13 @@ BackupStep BackupAside(const ConfigStates& s) {
   return Present(s.backup) && s.backupMatch == BackupMatch::Changed ? BackupStep::SetAside : BackupStep::Keep;
 }
 
+// A killed run of ours recorded the backup it left: whatever file no trusted owner wrote over it
+// since is a stranger's, and never becomes the backup (the close would make it the user's).
+bool StrangersOverRecordedBackup(const ConfigStates& s) {
+  return s.list == UsersList::Believed && s.backupMatch != BackupMatch::Unrecorded && Present(s.config) &&
+         s.configOwner == ConfigOwner::OtherUser;
+}
+
 ConfigDecision Start(const ConfigStates& s) {
   if (s.lockTimedOut) return Refuse(Refusal::LockTimeout);
   if (s.untrusted) return Refuse(Refusal::Untrusted);
@@ -36,6 +43,14 @@ ConfigDecision Start(const ConfigStates& s) {
   if (leftovers && !s.elevated) return Refuse(Refusal::Leftovers);
   if (s.foldersOtherUser && !leftovers) return Refuse(Refusal::Untrusted);
   const ConfigFile backup = UsersBackup(s);
+  if (StrangersOverRecordedBackup(s)) {
+    ConfigDecision decision;
+    decision.list = ListStep::AddThis;
+    decision.config = ConfigStep::WriteOurs;
+    decision.setConfigAside = true;
+    decision.backup = BackupAside(s);
+    return decision;
+  }
   if (s.config == ConfigFile::Unknown && Present(backup)) return Refuse(Refusal::Unsettled);
   if (s.config == ConfigFile::Foreign && backup == ConfigFile::Unknown) return Refuse(Refusal::Unsettled);
 

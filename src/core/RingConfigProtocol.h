@@ -32,6 +32,8 @@
 //   another user's leftovers          refuse (Leftovers), touch nothing; elevated: go on as a
 //                                     start of their owner would
 //   foldersOtherUser, no leftovers    refuse (Untrusted), touch nothing
+//   list Believed, backup recorded,   config set aside (a stranger's, never the backup),
+//   config another user's             write ours; a Changed backup set aside, a Same one kept
 //   config Unknown, backup present    refuse (Unsettled): neither can be told apart
 //   backup Unknown, config Foreign    refuse (Unsettled): the move would replace it
 //   backup Changed                    set aside (renamed, never deleted); then as if absent
@@ -95,7 +97,7 @@ struct ConfigDecision {
   Refusal refusal = Refusal::None;  // a start that does not go on touches nothing
   ConfigStep config = ConfigStep::Keep;
   BackupStep backup = BackupStep::Keep;  // applied before the config step
-  bool setConfigAside = false;           // renamed aside before the config step
+  bool setConfigAside = false;           // renamed aside before the config step, at either event
   ListStep list = ListStep::Keep;
   bool removeMadeFolders = false;
 

@@ -36,6 +36,7 @@ void ExtractTools(const BaseLocations& at, T7zProgressCallback progress, unsigne
   archive->OpenBytes(ResourceData(L"TOOLS"));
   archive->SetProgressCallback(nullptr, progress);
   archive->SetWorkers(workers);
+  archive->OnlyIntoFoldersItMakes();  // the working folder is made fresh for it
   archive->ExtractTo(DeployWorkingFolder(at.tempFolder));
 }  // released here, once: the handlers and the library go
 
@@ -58,25 +59,32 @@ void CheckWorkingFolder(const std::wstring& work) {
     throw Exception(*refusal);
 }
 
+// `touched`: set once the working folder is about to change; a start refused before that leaves
+// it as it was.
 void PutToolsInPlace(const BaseLocations& at, RingConfigShare& ring, T7zProgressCallback progress,
-                     unsigned workers) {
+                     unsigned workers, bool& touched) {
   const std::wstring work = DeployWorkingFolder(at.tempFolder);
   // A start that cannot have the ring configuration ends before it puts anything in place.
   CheckRingConfig(at.allUsersFolder, ring);
-  // Left by a run that never reached its close: no licence copy or tool file of it takes part.
-  DeleteTree(work);
-  // Ours alone; in TEMP as it is (a missing TEMP is not made, and the extraction says so). One
-  // still there is checked again: not all of the old one went, or another took its place.
-  MakeOurFolder(work);
-  ExtractResource(L"7ZIP", work + L"\\", kLibraryFileName);
+  touched = true;
+  // Nothing a run that never reached its close left takes part, and the tools are unpacked into
+  // a folder made now, ours alone (a missing TEMP is not made, and the extraction says so).
+  const HeldFolder held = MakeFreshWorkingFolder(work);
+  OurSecurity ours = OursAlone();
+  ExtractResource(L"7ZIP", work + L"\\", kLibraryFileName, ours.Attributes());
   UnpackTools(at, progress, workers);
   InstallRingConfig(at.allUsersFolder, ring);
 }
 
-// What the close does, and a failed start-up too: the machine left as the close would.
-void TakeAway(const BaseLocations& at, RingConfigShare& ring, std::optional<WorkingFolderClaim>& claim) {
-  if (!RestoreRingConfig(at.allUsersFolder, ring)) DeleteTree(DeployWorkingFolder(at.tempFolder));
+// What the close does, and a failed start-up too: the machine left as the close would. The
+// working folder goes unless the configuration may still name the tools, or it was never
+// touched; whether it went.
+bool TakeAway(const BaseLocations& at, RingConfigShare& ring, std::optional<WorkingFolderClaim>& claim,
+              bool touched = true) {
+  const bool gone = !RestoreRingConfig(at.allUsersFolder, ring) && touched;
+  if (gone) DeleteTree(DeployWorkingFolder(at.tempFolder));
   claim.reset();
+  return gone;
 }
 
 // Relative or unset, a location would follow the current directory, which the Open dialog
@@ -123,10 +131,11 @@ void DeployTools(Deployment& deployment, const BaseLocations& at, T7zProgressCal
     deployment.claim_.reset();
     throw;
   }
+  bool touched = false;
   try {
-    PutToolsInPlace(at, deployment.ring_, progress, workers);
+    PutToolsInPlace(at, deployment.ring_, progress, workers, touched);
   } catch (...) {
-    TakeAway(at, deployment.ring_, deployment.claim_);
+    TakeAway(at, deployment.ring_, deployment.claim_, touched);
     throw;
   }
   const std::lock_guard lock(deployment.guard_);
@@ -136,7 +145,12 @@ void DeployTools(Deployment& deployment, const BaseLocations& at, T7zProgressCal
 void RemoveTools(Deployment& deployment) {
   const std::lock_guard lock(deployment.guard_);
   if (!std::exchange(deployment.inPlace_, false)) return;
-  TakeAway(deployment.at_, deployment.ring_, deployment.claim_);
+  deployment.gone_ = TakeAway(deployment.at_, deployment.ring_, deployment.claim_);
+}
+
+void DeleteWhatCommandsLeft(Deployment& deployment) {
+  const std::lock_guard lock(deployment.guard_);
+  if (deployment.gone_) DeleteTree(DeployWorkingFolder(deployment.at_.tempFolder));
 }
 
 std::vector<std::wstring> CloseNotices(Deployment& deployment) {

@@ -42,10 +42,12 @@ class Deployment {
   friend void DeployTools(Deployment&, const BaseLocations&, T7zProgressCallback, unsigned);
   friend void RemoveTools(Deployment&);
   friend std::vector<std::wstring> CloseNotices(Deployment&);
+  friend void DeleteWhatCommandsLeft(Deployment&);
 
   // Recursive: a fault inside the removal comes back, through the last chance, on the same thread.
   mutable std::recursive_mutex guard_;
   bool inPlace_ = false;  // set once DeployTools has done all, under the lock
+  bool gone_ = false;     // the removal deleted the working folder: nothing names the tools
   BaseLocations at_;
   // Taken on the working folder in TEMP as ring's file names it, as the users list does.
   std::optional<WorkingFolderClaim> claim_;
@@ -54,8 +56,9 @@ class Deployment {
 
 // Puts the tools in place into `deployment`, one that is not in place: claims the working
 // folder (EInUseError when an instance in another logon session uses it), refuses one that is
-// a link or not this user's (WorkingFolderRefusal, touching nothing), empties what a run that
-// never closed left there, makes it ours alone, writes 7z.dll into it, extracts the tools
+// a link or not this user's (WorkingFolderRefusal, touching nothing), as it does a ring
+// configuration it may not have; makes the working folder anew (MakeFreshWorkingFolder),
+// writes 7z.dll into it, extracts the tools
 // archive straight from the program's image on `workers` workers (reporting through
 // `progress` on this thread), deletes the library, and installs the shared ring configuration
 // file. No "tools" file is left in TEMP. Raises on any failure, after undoing what it did as
@@ -71,6 +74,10 @@ void DeployTools(Deployment& deployment, const BaseLocations& at, T7zProgressCal
 // may still name the tools, they stay; the user is told so by CloseNotices. The commands that
 // still run are the caller's to end first (EndCommands).
 void RemoveTools(Deployment& deployment);
+
+// Deletes the working folder again, once RemoveTools deleted it while commands it had to end
+// still ran there (the end of the session); never while the configuration may name the tools.
+void DeleteWhatCommandsLeft(Deployment& deployment);
 
 // What the user must be told since the last call, after a clean-up or a failed start (a file
 // of ring's set aside, a close that could not finish): each a box of its own, or a line on

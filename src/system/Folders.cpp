@@ -6,6 +6,7 @@
 
 #include "core/Paths.h"
 #include "system/Attributes.h"
+#include "system/Creation.h"
 #include "system/FolderEntries.h"
 #include "system/Handle.h"
 
@@ -57,8 +58,20 @@ int CreateFolders(const std::wstring& path, SECURITY_ATTRIBUTES* security, const
   }
   int made = 0;
   for (auto level = missing.rbegin(); level != missing.rend(); ++level)
-    if (CreateDirectoryW(level->c_str(), security)) ++made;
+    if (CreateFolderWith(*level, security)) ++made;
   return made;
+}
+
+std::wstring UnusedNameBeside(const std::wstring& path, const std::wstring& mark) {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  wchar_t stamp[32];
+  wsprintfW(stamp, L"%04u%02u%02u-%02u%02u%02u", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+            now.wSecond);
+  const std::wstring base = path + mark + stamp;
+  std::wstring name = base;
+  for (int n = 2; Exists(name); ++n) name = base + L"-" + std::to_wstring(n);
+  return name;
 }
 
 void DeleteTree(const std::wstring& path) {

@@ -19,4 +19,8 @@ int CreateFolders(const std::wstring& path, SECURITY_ATTRIBUTES* security = null
 // Reports nothing; what cannot be deleted stays, and a missing path is nothing to do.
 void DeleteTree(const std::wstring& path);
 
+// A name beside `path` that nothing has: "<path><mark><date>-<time>", "-2", "-3"... added when
+// that one is taken.
+std::wstring UnusedNameBeside(const std::wstring& path, const std::wstring& mark);
+
 }  // namespace orv

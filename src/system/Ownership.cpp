@@ -5,7 +5,9 @@
 
 #include <vector>
 
+#include "core/Error.h"
 #include "system/Handle.h"
+#include "system/Win32Error.h"
 
 namespace orv {
 namespace {
@@ -119,7 +121,10 @@ bool ProcessIsElevated() {
 
 OurSecurity::OurSecurity(const wchar_t* access, const wchar_t* others, const wchar_t* inheritance) {
   const std::wstring& me = CurrentUserSid();
-  if (me.empty()) return;
+  if (me.empty()) {
+    error_ = ERROR_NO_TOKEN;
+    return;
+  }
   const std::wstring flags = inheritance;
   std::wstring sddl = L"O:" + me + L"D:P(A;" + flags + L";FA;;;" + me + L")(A;" + flags + L";FA;;;SY)(A;" +
                       flags + L";FA;;;BA)";
@@ -127,6 +132,22 @@ OurSecurity::OurSecurity(const wchar_t* access, const wchar_t* others, const wch
   if (ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, descriptor_.Put(),
                                                            nullptr))
     attributes_ = {sizeof attributes_, descriptor_.Get(), FALSE};
+  else
+    error_ = GetLastError();
+}
+
+SECURITY_ATTRIBUTES* OurSecurity::Attributes() {
+  if (!descriptor_)
+    throw Exception(L"Не удалось составить дескриптор безопасности для файлов программы: " +
+                    SystemErrorMessage(error_));
+  return &attributes_;
+}
+
+PACL OurSecurity::Dacl() {
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  GetSecurityDescriptorDacl(Attributes()->lpSecurityDescriptor, &present, &dacl, &defaulted);
+  return dacl;
 }
 
 std::wstring OurSecurity::Sddl() const {
@@ -141,5 +162,7 @@ std::wstring OurSecurity::Sddl() const {
 OurSecurity RingFileSecurity() { return OurSecurity(L"FR"); }
 
 OurSecurity RingFolderSecurity() { return OurSecurity(L"0x1200a9", L"BU", L"OICI"); }
+
+OurSecurity WorkingFolderSecurity() { return OurSecurity(nullptr, L"WD", L"OICI"); }
 
 }  // namespace orv

@@ -52,21 +52,30 @@ class OurSecurity {
   OurSecurity(const wchar_t* access, const wchar_t* others, const wchar_t* inheritance);
   OurSecurity(const OurSecurity&) = delete;
   OurSecurity& operator=(const OurSecurity&) = delete;
-  // Nothing (the default security) when the descriptor could not be made.
-  SECURITY_ATTRIBUTES* Attributes() { return descriptor_ ? &attributes_ : nullptr; }
+  // Raises when the descriptor could not be made: what we make never falls back to what the
+  // folder or the token would give.
+  SECURITY_ATTRIBUTES* Attributes();
+  // The DACL alone, for an object that exists already (SetSecurityInfo); raises as Attributes.
+  PACL Dacl();
   // The descriptor as SDDL text, as the system writes it back; empty when there is none.
   std::wstring Sddl() const;
 
  private:
   LocalMemory<PSECURITY_DESCRIPTOR> descriptor_;
   SECURITY_ATTRIBUTES attributes_{};
+  DWORD error_ = ERROR_SUCCESS;  // why the descriptor could not be made
 };
 
 // Our files in ring's folder (the configuration, its temporary file, the users list): every
 // user's ring reads them, no one else changes, replaces or deletes them.
 OurSecurity RingFileSecurity();
-// 1C and 1C\1CE as start-up makes them: users list and traverse them and create nothing there;
-// what is made inside inherits the same.
+// 1C\1CE as start-up makes it: users list and traverse it and create nothing there; what is
+// made inside inherits the same. A 1C start-up makes gets what its parent gives, as the vendor's
+// installer expects of it.
 OurSecurity RingFolderSecurity();
+// The working folder: ours alone, and so is what the tools make in it.
+OurSecurity WorkingFolderSecurity();
+// A file or folder the extraction makes, or a licence folder: ours alone.
+inline OurSecurity OursAlone() { return OurSecurity(nullptr); }
 
 }  // namespace orv

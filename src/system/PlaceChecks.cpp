@@ -3,15 +3,24 @@
 #include <shlwapi.h>
 #include <windows.h>
 
+#include <aclapi.h>
+
+#include <vector>
+
 #include "core/Error.h"
 #include "core/Paths.h"
 #include "system/Attributes.h"
+#include "system/Creation.h"
 #include "system/FaultHook.h"
+#include "system/FolderEntries.h"
+#include "system/Folders.h"
 #include "system/Ownership.h"
 #include "system/Win32Error.h"
 
 namespace orv {
 namespace {
+
+constexpr const wchar_t* kAsideMark = L".orvandel-old-";
 
 bool AnyOwner(PSID owner) { return owner != nullptr; }
 
@@ -29,29 +38,85 @@ Handle OpenItself(const std::wstring& path, DWORD access) {
                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
-}  // namespace
-
-WorkingFolderFound FindWorkingFolder(const std::wstring& path) {
-  WorkingFolderFound found;
-  const std::optional<DWORD> attributes = AttributesOf(path);  // a link reports itself
-  if (!attributes) {
-    // Only a folder that is surely not there is made anew.
-    const DWORD error = GetLastError();
-    found.exists = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
-    return found;
+// A few of the entries left under `folder`, by their full paths, for the refusal.
+std::wstring LeftIn(const std::wstring& folder) {
+  std::vector<std::wstring> left;
+  std::vector<std::wstring> pending{folder};
+  while (!pending.empty() && left.size() < 3) {
+    const std::wstring at = pending.back();
+    pending.pop_back();
+    for (const FolderEntry& entry : ListFolder(at).entries) {
+      const std::wstring full = WithTrailingBackslash(at) + entry.name;
+      if (entry.IsFolder() && !(entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        pending.push_back(full);
+      else if (left.size() < 3)
+        left.push_back(full);
+    }
   }
-  found.exists = true;
-  found.folder = *attributes & FILE_ATTRIBUTE_DIRECTORY;
-  found.reparsePoint = *attributes & FILE_ATTRIBUTE_REPARSE_POINT;
-  if (const Handle itself = OpenItself(path, 0)) found.owner = OwnerOf(itself.Get());
-  return found;
+  std::wstring text;
+  for (const std::wstring& entry : left) text += (text.empty() ? L"" : L", ") + entry;
+  return text.empty() ? folder : text;
 }
 
-void MakeOurFolder(const std::wstring& path) {
-  OurSecurity ours(nullptr);
-  if (CreateDirectoryW(path.c_str(), ours.Attributes()) || GetLastError() != ERROR_ALREADY_EXISTS) return;
-  if (const std::optional<std::wstring> refusal = WorkingFolderRefusal(path, FindWorkingFolder(path)))
+}  // namespace
+
+HeldFolder::HeldFolder(const std::wstring& path, DWORD access)
+    : handle_(OpenItself(path, access | FILE_LIST_DIRECTORY)) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!handle_ || !GetFileInformationByHandle(handle_.Get(), &info)) {
+    const DWORD error = GetLastError();
+    // Only an entry that is surely not there counts as absent; one held unshared is there, and
+    // so is a link whose target is not.
+    found_.reparsePoint = IsLink(path);
+    found_.exists = found_.reparsePoint || (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND);
+    handle_ = Handle();
+    return;
+  }
+  found_.exists = true;
+  found_.folder = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+  // Wine tells a Unix link by its path alone: the handle's attributes are its target's.
+  found_.reparsePoint = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || IsLink(path);
+  found_.owner = OwnerOf(handle_.Get());
+}
+
+WorkingFolderFound FindWorkingFolder(const std::wstring& path) { return HeldFolder(path).Found(); }
+
+HeldFolder MakeOurFolder(const std::wstring& path, OurSecurity& security) {
+  const bool made = CreateFolderWith(path, security.Attributes());
+  const DWORD error = GetLastError();
+  HeldFolder held(path, WRITE_DAC);
+  if (made || error != ERROR_ALREADY_EXISTS) return held;  // one not made shows when it is used
+  if (const std::optional<std::wstring> refusal = WorkingFolderRefusal(path, held.Found()))
     throw Exception(*refusal);
+  const DWORD set = SetSecurityInfo(held.Get(), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                    nullptr, security.Dacl(), nullptr);
+  if (set != ERROR_SUCCESS)
+    throw Exception(L"Не удалось сделать папку " + path + L" доступной только этому пользователю: " +
+                    SystemErrorMessage(set));
+  return held;
+}
+
+HeldFolder MakeFreshWorkingFolder(const std::wstring& path) {
+  // What earlier starts set aside goes once it can: only this user's plain folders, a link itself.
+  for (const FolderEntry& entry : FindEntries(path + kAsideMark + L"*").entries) {
+    const std::wstring aside = WithTrailingBackslash(FolderOf(path)) + entry.name;
+    if (!WorkingFolderRefusal(aside, FindWorkingFolder(aside))) DeleteTree(aside);
+  }
+  DeleteTree(path);
+  if (Exists(path)) {
+    const std::wstring aside = UnusedNameBeside(path, kAsideMark);
+    if (!MoveFileExW(path.c_str(), aside.c_str(), 0)) {
+      const DWORD error = GetLastError();
+      throw Exception(L"В рабочем каталоге " + path + L" осталось то, что не удалось удалить (" +
+                      LeftIn(path) + L"), и отложить его как " + aside + L" не удалось: " +
+                      SystemErrorMessage(error) +
+                      L". Запуск прерван: инструменты не распакованы рядом с чужими файлами. Закройте "
+                      L"программу, которая держит эти файлы, и запустите программу снова");
+    }
+  }
+  OurSecurity ours = WorkingFolderSecurity();
+  return MakeOurFolder(path, ours);
 }
 
 HeldSavePlace::HeldSavePlace(const std::wstring& folder) {

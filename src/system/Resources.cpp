@@ -4,6 +4,7 @@
 
 #include "core/Error.h"
 #include "core/Text.h"
+#include "system/Creation.h"
 #include "system/Encoding.h"
 #include "system/Handle.h"
 #include "system/Win32Error.h"
@@ -14,9 +15,8 @@ namespace {
 
 // Straight into the file, unflushed: the tools' files live in the working folder, which goes
 // at the close, and a start after a crash unpacks them anew.
-void WriteWholeFile(const std::wstring& path, std::string_view data) {
-  const Handle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+void WriteWholeFile(const std::wstring& path, std::string_view data, SECURITY_ATTRIBUTES* security) {
+  const Handle file(CreateFileWith(path, GENERIC_READ | GENERIC_WRITE, 0, security, CREATE_ALWAYS));
   if (!file) RaiseCreateError(path, GetLastError());
   if (const DWORD error = WriteAll(file.Get(), data); error != ERROR_SUCCESS) RaiseWriteError(path, error);
 }
@@ -33,9 +33,10 @@ std::string_view ResourceData(const std::wstring& name) {
   return {static_cast<const char*>(data), SizeofResource(module, info)};
 }
 
-void ExtractResource(const std::wstring& name, const std::wstring& folder, const std::wstring& fileName) {
+void ExtractResource(const std::wstring& name, const std::wstring& folder, const std::wstring& fileName,
+                     SECURITY_ATTRIBUTES* security) {
   const std::string_view data = ResourceData(name);
-  WriteWholeFile(folder + (fileName.empty() ? name : fileName), data);
+  WriteWholeFile(folder + (fileName.empty() ? name : fileName), data, security);
 }
 
 std::wstring LoadTextResource(const std::wstring& name) {

@@ -3,6 +3,8 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "core/ArchivePath.h"
@@ -10,10 +12,12 @@
 #include "core/Paths.h"
 #include "core/WorkShares.h"
 #include "system/ComPtr.h"
+#include "system/Creation.h"
 #include "system/Environment.h"
 #include "system/FaultHook.h"
 #include "system/Folders.h"
 #include "system/Handle.h"
+#include "system/Ownership.h"
 #include "system/ParallelExtraction.h"
 #include "system/SevenZipInterfaces.h"
 #include "system/SevenZipStreams.h"
@@ -69,19 +73,56 @@ HRESULT ItemResult(INT32 result) {
   }
 }
 
-// `folder` ends with "\", `item` is relative with "\" between its levels.
-Handle CreateItemFile(const std::wstring& folder, const std::wstring& item) {
+// The folders below the extraction folder that this extraction made, for all its workers: a
+// file goes only into one of them (or the extraction folder itself), never into a folder that
+// was there before, whoever put it there.
+class MadeFolders {
+ public:
+  // Makes the levels of `folder` below `top` (both ending with "\") that this extraction has
+  // not made yet, ours alone; raises for one that was there already. A level that cannot be
+  // made shows when the file is created.
+  void Make(const std::wstring& top, const std::wstring& folder) {
+    const std::lock_guard lock(mutex_);
+    for (size_t end = folder.find(L'\\', top.size()); end != std::wstring::npos;
+         end = folder.find(L'\\', end + 1)) {
+      const std::wstring level = folder.substr(0, end);
+      std::wstring key = level;
+      CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+      if (made_.contains(key)) continue;
+      OurSecurity ours = OursAlone();
+      if (CreateFolderWith(level, ours.Attributes())) {
+        made_.insert(key);
+      } else if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        throw Exception(L"Папка " + level + L" появилась не при этой распаковке: в неё ничего не пишется");
+      } else {
+        return;
+      }
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<std::wstring> made_;
+};
+using SharedMadeFolders = std::shared_ptr<MadeFolders>;
+
+// `folder` ends with "\", `item` is relative with "\" between its levels. Folder items make
+// nothing, so a file's folders are made when it first needs them: the extraction folder and the
+// levels below it, never a missing folder above it (a TEMP that names no folder fails the
+// extraction rather than being made); with `made`, only the levels below it, each once.
+Handle CreateItemFile(const std::wstring& folder, const std::wstring& item, MadeFolders* made) {
   const std::wstring path = folder + item;
-  auto create = [&] {
-    return Handle(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  OurSecurity ours = OursAlone();
+  const auto create = [&] {
+    return Handle(CreateFileWith(path, GENERIC_WRITE, 0, ours.Attributes(), CREATE_ALWAYS));
   };
+  if (made) {
+    made->Make(folder, FolderOf(path));
+    return create();
+  }
   Handle file = create();
-  // Folder items make nothing, so a file's folders are made when it first needs them: the
-  // extraction folder and the levels below it, never a missing folder above it (a TEMP that
-  // names no folder fails the extraction rather than being made).
   if (!file && GetLastError() == ERROR_PATH_NOT_FOUND) {
-    CreateFolders(FolderOf(path), nullptr, folder);
+    CreateFolders(FolderOf(path), ours.Attributes(), folder);
     file = create();
   }
   return file;
@@ -90,8 +131,13 @@ Handle CreateItemFile(const std::wstring& folder, const std::wstring& item) {
 class ExtractCallback final
     : public ComObject<IArchiveExtractCallback, kIidProgress, kIidArchiveExtractCallback> {
  public:
-  ExtractCallback(IInArchive& archive, std::wstring folder, ProgressReport report, SharedKeptError kept)
-      : archive_(archive), folder_(std::move(folder)), report_(std::move(report)), kept_(std::move(kept)) {}
+  ExtractCallback(IInArchive& archive, std::wstring folder, ProgressReport report, SharedKeptError kept,
+                  SharedMadeFolders made)
+      : archive_(archive),
+        folder_(std::move(folder)),
+        report_(std::move(report)),
+        kept_(std::move(kept)),
+        made_(std::move(made)) {}
 
   HRESULT STDMETHODCALLTYPE SetTotal(UINT64 total) override {
     return kept_->Guard([&] { return report_(true, total); });
@@ -113,7 +159,7 @@ class ExtractCallback final
     const ItemInfo item = ReadItem(archive_, index);
     if (!IsContainedItemPath(item.path)) return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
     if (item.isFolder) return S_OK;
-    Handle file = CreateItemFile(folder_, WindowsItemPath(item.path));
+    Handle file = CreateItemFile(folder_, WindowsItemPath(item.path), made_.get());
     if (!file) return LastErrorResult();
     *stream = NewFileOutStream(std::move(file), kept_).Detach();
     return S_OK;
@@ -123,12 +169,14 @@ class ExtractCallback final
   std::wstring folder_;
   ProgressReport report_;
   SharedKeptError kept_;
+  SharedMadeFolders made_;
 };
 
 // `indices` in ascending order; nullptr with kAllItems for all of them.
 HRESULT ExtractItems(IInArchive& archive, const std::wstring& folder, const UINT32* indices, UINT32 count,
-                     ProgressReport report, const SharedKeptError& kept) {
-  ComPtr<IArchiveExtractCallback> callback(new ExtractCallback(archive, folder, std::move(report), kept));
+                     ProgressReport report, const SharedKeptError& kept, const SharedMadeFolders& made) {
+  ComPtr<IArchiveExtractCallback> callback(
+      new ExtractCallback(archive, folder, std::move(report), kept, made));
   return archive.Extract(indices, count, 0, callback.Get());
 }
 
@@ -197,6 +245,7 @@ class InArchive final : public I7zInArchive {
     progress_ = callback;
   }
   void SetWorkers(unsigned count) override { workers_ = count; }
+  void OnlyIntoFoldersItMakes() override { onlyItsOwnFolders_ = true; }
 
   void ExtractTo(const std::wstring& folder) override {
     RaisingKeptFirst([&] { Extract(WithTrailingBackslash(folder)); });
@@ -221,14 +270,15 @@ class InArchive final : public I7zInArchive {
     if (!handler_) RaiseResult(E_UNEXPECTED);
     const auto shares =
         workers_ > 1 ? SplitEvenly(ItemSizes(*handler_), workers_) : std::vector<std::vector<uint32_t>>{};
+    const auto made = onlyItsOwnFolders_ ? std::make_shared<MadeFolders>() : nullptr;
     if (shares.size() < 2) {
       const HRESULT result = ExtractItems(
           *handler_, target, nullptr, kAllItems,
-          [this](bool total, UINT64 value) { return Report(total, value); }, kept_);
+          [this](bool total, UINT64 value) { return Report(total, value); }, kept_, made);
       if (result != S_OK) RaiseResult(result);
       return;
     }
-    ExtractShares(target, shares);
+    ExtractShares(target, shares, made);
   }
 
   // Each worker reads the archive through a stream of its own: the stream keeps a position.
@@ -255,7 +305,8 @@ class InArchive final : public I7zInArchive {
 
   // The first share is extracted by our own handler, every other one by a handler opened
   // anew on the same archive.
-  void ExtractShares(const std::wstring& folder, const std::vector<std::vector<uint32_t>>& shares) {
+  void ExtractShares(const std::wstring& folder, const std::vector<std::vector<uint32_t>>& shares,
+                     const SharedMadeFolders& made) {
     std::vector<ComPtr<IInArchive>> opened;
     std::vector<IInArchive*> handlers{handler_.Get()};
     for (size_t w = 1; w < shares.size(); ++w) {
@@ -264,11 +315,11 @@ class InArchive final : public I7zInArchive {
     }
     ExtractInParallel(
         handlers, shares,
-        [&folder, kept = kept_](IInArchive& handler, const std::vector<uint32_t>& share,
-                                ProgressReport report) {
+        [&folder, &made, kept = kept_](IInArchive& handler, const std::vector<uint32_t>& share,
+                                       ProgressReport report) {
           LowerFaultPoint(L"extract-worker");
           const HRESULT result = ExtractItems(handler, folder, share.data(),
-                                              static_cast<UINT32>(share.size()), std::move(report), kept);
+                                              static_cast<UINT32>(share.size()), std::move(report), kept, made);
           LowerFaultPoint(L"extract-worker-done");
           return result;
         },
@@ -283,6 +334,7 @@ class InArchive final : public I7zInArchive {
   void* sender_ = nullptr;
   T7zProgressCallback progress_ = nullptr;
   unsigned workers_ = 1;
+  bool onlyItsOwnFolders_ = false;
 };
 
 }  // namespace

@@ -41,10 +41,16 @@ class I7zInArchive {
   // the same archive, on a thread each (fewer, when a thread cannot start).
   virtual void SetWorkers(unsigned count) = 0;
 
+  // From then on the extraction makes every folder below `folder` itself and writes only into
+  // those (or `folder`, which the caller made): a folder that is there already, whoever put it
+  // there, fails the extraction naming it. For a folder made fresh, that nothing may steer.
+  virtual void OnlyIntoFoldersItMakes() = 0;
+
   // Extracts every item into `folder` ("\" added when missing): files at their archive paths
   // with "\" between levels, parent folders made as needed, current time and normal
-  // attributes; folder items make nothing. An item whose path would leave the folder, and an
-  // item the library reports damaged, fail the extraction. EOSError with the system's text
+  // attributes, each folder and file with a DACL of this user's alone; folder items make
+  // nothing. An item whose path would leave the folder, and an item the library reports
+  // damaged, fail the extraction. EOSError with the system's text
   // for the result. The callback is called on the calling thread only: with several workers
   // it gets the sum of their totals once, then the sum of their amounts done; the first
   // failure of any worker, or a callback result other than 0, stops them all and is raised.

@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Error.h"
@@ -15,6 +17,7 @@
 #include "system/FolderEntries.h"
 #include "system/Folders.h"
 #include "system/Ownership.h"
+#include "system/PlaceChecks.h"
 #include "system/RingConfigFiles.h"
 #include "system/Win32Error.h"
 
@@ -28,31 +31,40 @@ constexpr DWORD kCloseLockWait = 120000;  // no window waits for it any more
 
 // A name beside the file that ring never reads: "<name>.orvandel-rejected-<date>-<time>".
 std::wstring RejectedName(const ConfigFiles& files) {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  wchar_t stamp[32];
-  wsprintfW(stamp, L"%04u%02u%02u-%02u%02u%02u", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
-            now.wSecond);
-  const std::wstring base = files.config + L".orvandel-rejected-" + stamp;
-  std::wstring name = base;
-  for (int n = 2; Exists(name); ++n) name = base + L"-" + std::to_wstring(n);
-  return name;
+  return UnusedNameBeside(files.config, L".orvandel-rejected-");
 }
 
-// Renamed, never deleted: what someone else put there is kept for whoever looks into it.
-void SetAside(const ConfigFiles& files, const std::wstring& path, const SeenFile& seen, bool isConfig,
+enum class Aside { ConfigAtClose, ConfigAtStart, Backup };
+
+// Renamed, never deleted: what someone else put there is kept for whoever looks into it. A
+// rename that fails raises, saying what stays where it is.
+void SetAside(const ConfigFiles& files, const std::wstring& path, const SeenFile& seen, Aside what,
               RingConfigShare& share) {
   const std::wstring aside = RejectedName(files);
-  if (!MoveFileExW(path.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH))
-    RaiseCreateError(aside, GetLastError());
   const std::wstring owner = NameOfOwner(seen.owner);
-  share.notices.push_back(
-      isConfig ? L"Файл настройки ring " + path + L" заменил, пока работала программа, пользователь " +
-                     owner + L". Он не оставлен на месте: он переименован в " + aside +
-                     L", а на место возвращён файл, бывший до запуска программы."
-               : L"Копия файла настройки ring " + path +
-                     L" появилась или изменилась, пока работала программа (владелец " + owner +
-                     L"). Она не возвращена на место файла настройки: она переименована в " + aside + L".");
+  if (!MoveFileExW(path.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH))
+    throw Exception(L"Файл " + path + L" (владелец " + owner + L") не удалось переименовать в " + aside +
+                    L": " + SystemErrorMessage(GetLastError()));
+  switch (what) {
+    case Aside::ConfigAtClose:
+      return share.notices.push_back(L"Файл настройки ring " + path +
+                                     L" заменил, пока работала программа, пользователь " + owner +
+                                     L". Он не оставлен на месте: он переименован в " + aside +
+                                     L", а на место возвращён файл, бывший до запуска программы.");
+    case Aside::ConfigAtStart:
+      return share.notices.push_back(L"Файл настройки ring " + path +
+                                     L" после работы программы, не закрытой как следует, заменил "
+                                     L"пользователь " +
+                                     owner + L". Копией файла пользователя он не стал: он переименован в " +
+                                     aside + L", а копия " + files.backup + L" оставлена как была.");
+    case Aside::Backup:
+      return share.notices.push_back(L"Копия файла настройки ring " + path +
+                                     L" появилась или изменилась, пока работала программа (владелец " +
+                                     owner +
+                                     L"). Она не возвращена на место файла настройки: она "
+                                     L"переименована в " +
+                                     aside + L".");
+  }
 }
 
 // What a refused start says: what stands in its way, that nothing was changed, what to do.
@@ -64,7 +76,10 @@ std::wstring RefusalText(Refusal why, const ConfigFiles& files, const MachineFil
   constexpr const wchar_t* kAgain = L"Запустите программу снова";
   switch (why) {
     case Refusal::LockTimeout:
-      return untouched(config + L" дольше 30 секунд занят другой копией программы", kAgain);
+      return untouched(L"Общую блокировку Global\\Orvandel.RingConfig, под которой меняется " +
+                           std::wstring(L"файл настройки ring ") + files.config +
+                           L", дольше 30 секунд держит другая программа",
+                       kAgain);
     case Refusal::Untrusted:
       return L"Путь " + m.untrustedPath +
              L" — ссылка или принадлежит другому пользователю: файл настройки ring не изменён, запуск "
@@ -85,11 +100,35 @@ std::wstring RefusalText(Refusal why, const ConfigFiles& files, const MachineFil
 }
 
 // 1C\1CE with whatever parents are missing; how many levels, counted up from 1CE, it made.
-// 1C and 1CE made here are ours: nobody else creates anything in them.
+// Only 1CE is ours alone: 1C and what is above it get what their parent gives, since the
+// vendor's installer makes folders in 1C that users must write in.
 int MakeFolders(const ConfigFiles& files) {
   OurSecurity ours = RingFolderSecurity();
-  const int above = CreateFolders(WithoutTrailingBackslash(FolderOf(files.parent)));
+  const int above = CreateFolders(files.parent);
   return above + CreateFolders(files.folder, ours.Attributes());
+}
+
+// 1C and 1C\1CE, as far as they are there, held from their check to the last write under the
+// lock (HeldFolder): neither can become a link or be swapped meanwhile. Why not, naming the
+// first that is not a plain folder of a trusted owner; nothing is held then.
+struct HeldRingFolders {
+  std::vector<HeldFolder> held;
+  std::optional<std::wstring> refusal;
+};
+
+HeldRingFolders HoldRingFolders(const ConfigFiles& files) {
+  HeldRingFolders ring;
+  for (const std::wstring* path : {&files.parent, &files.folder}) {
+    HeldFolder held(*path);
+    if (!held.Found().exists) break;
+    ring.refusal = RingFolderRefusal(*path, held.Found());
+    if (ring.refusal) {
+      ring.held.clear();
+      break;
+    }
+    ring.held.push_back(std::move(held));
+  }
+  return ring;
 }
 
 void MoveOrRaise(const std::wstring& from, const std::wstring& to) {
@@ -109,10 +148,11 @@ void DeleteLeftoverFresh(const ConfigFiles& files) {
     DeleteFileW((files.folder + L"\\" + entry.name).c_str());  // a link goes itself
 }
 
-// Each only when empty: a folder someone put a file in meanwhile stays, and those above it.
+// Each only when empty: a folder someone put a file in meanwhile stays, and those above it. A
+// link in the place of one is not ours and stays, with those above it.
 void RemoveMadeFolders(const ConfigFiles& files, int made) {
   std::wstring level = files.folder;
-  for (int i = 0; i < made && RemoveDirectoryW(level.c_str()); ++i)
+  for (int i = 0; i < made && !IsLink(level) && RemoveDirectoryW(level.c_str()); ++i)
     level = WithoutTrailingBackslash(FolderOf(level));
 }
 
@@ -120,6 +160,8 @@ void RemoveMadeFolders(const ConfigFiles& files, int made) {
 ConfigDecision StartDecision(const MachineLock& lock, const ConfigFiles& files, const std::wstring& stored,
                              RingConfigShare& share, MachineFiles& m) {
   m = ReadUnder(lock, files, stored, share.tempFolder);
+  // What a refused start must keep: the tools a killed run of this folder left named.
+  if (lock.Owned() && !m.states.untrusted) share.namedHere = m.states.named == NamedInstance::This;
   const ConfigDecision decision = Decide(ConfigEvent::Start, m.states);
   share.refused = decision.refusal != Refusal::None;
   if (share.refused) throw Exception(RefusalText(decision.refusal, files, m));
@@ -155,8 +197,18 @@ void InstallRingConfig(const std::wstring& allUsersFolder, RingConfigShare& shar
   const MachineLock lock(kStartLockWait);
   MachineFiles m;
   const ConfigDecision decision = StartDecision(lock, files, stored, share, m);
+  LowerFaultPoint(L"ring-folders");
   share.madeHere = std::max(share.madeHere, MakeFolders(files));
-  if (decision.backup == BackupStep::SetAside) SetAside(files, files.backup, m.backup, false, share);
+  const HeldRingFolders held = HoldRingFolders(files);
+  if (held.refusal) {
+    RemoveMadeFolders(files, std::exchange(share.madeHere, 0));
+    share.refused = true;
+    throw Exception(
+        *held.refusal +
+        L": файл настройки ring не изменён, запуск прерван. Обратитесь к администратору компьютера");
+  }
+  if (decision.setConfigAside) SetAside(files, files.config, m.config, Aside::ConfigAtStart, share);
+  if (decision.backup == BackupStep::SetAside) SetAside(files, files.backup, m.backup, Aside::Backup, share);
   if (decision.backup == BackupStep::Delete) DeleteFileW(files.backup.c_str());
   if (decision.config == ConfigStep::MoveToBackup) MoveOrRaise(files.config, files.backup);
   Users users = m.users;
@@ -175,7 +227,7 @@ void InstallRingConfig(const std::wstring& allUsersFolder, RingConfigShare& shar
 }
 
 bool RestoreRingConfig(const std::wstring& allUsersFolder, RingConfigShare& share) {
-  if (share.refused) return false;
+  if (share.refused) return share.namedHere;
   const ConfigFiles files(allUsersFolder);
   std::wstring stored;
   try {
@@ -186,13 +238,22 @@ bool RestoreRingConfig(const std::wstring& allUsersFolder, RingConfigShare& shar
     return true;
   }
   const MachineLock lock(FaultSetting(L"close-lock-wait-ms", kCloseLockWait));
+  HeldRingFolders held = HoldRingFolders(files);
+  if (held.refusal) {
+    // Nothing is done in it, nor through it: the user's file stays where it is.
+    share.notices.push_back(*held.refusal + L": закрытие программы в ней ничего не изменило, инструменты в " +
+                            DeployWorkingFolder(share.tempFolder) +
+                            L" оставлены на месте. Обратитесь к администратору компьютера.");
+    return true;
+  }
   const MachineFiles m = ReadUnder(lock, files, stored, share.tempFolder);
   const ConfigDecision decision = Decide(ConfigEvent::Close, m.states);
   const int made = std::max(m.users.made, share.madeHere);
   std::wstring failure;
   try {
-    if (decision.setConfigAside) SetAside(files, files.config, m.config, true, share);
-    if (decision.backup == BackupStep::SetAside) SetAside(files, files.backup, m.backup, false, share);
+    if (decision.setConfigAside) SetAside(files, files.config, m.config, Aside::ConfigAtClose, share);
+    if (decision.backup == BackupStep::SetAside)
+      SetAside(files, files.backup, m.backup, Aside::Backup, share);
     if (decision.list == ListStep::RemoveThis && m.states.list != UsersList::NotBelieved)
       WriteUsers(files, m.users);
     if (decision.config == ConfigStep::WriteForOther && !m.sameUser.empty())
@@ -204,12 +265,22 @@ bool RestoreRingConfig(const std::wstring& allUsersFolder, RingConfigShare& shar
       if (decision.config == ConfigStep::RestoreBackup) MoveOrRaise(files.backup, files.config);
       // Last: while a step above has not been done, the list keeps what the next close needs.
       DeleteOrRaise(files.users);
+      held.held.clear();  // our own handles would keep the folders from going
       if (decision.removeMadeFolders) RemoveMadeFolders(files, made);
     }
   } catch (const Exception& error) {
     failure = error.Message();  // the next start or close of a running instance tries again
   }
-  if (!NamesThis(files, stored, share.tempFolder)) return false;
+  if (!NamesThis(files, stored, share.tempFolder)) {
+    if (!failure.empty())
+      share.notices.push_back(L"Файл настройки ring " + files.config +
+                              L" не удалось вернуть в прежнее "
+                              L"состояние (" +
+                              failure +
+                              L"). Восстановление завершит следующий запуск "
+                              L"и закрытие программы.");
+    return false;
+  }
   CloseUnfinished(files, share,
                   !failure.empty() ? failure
                   : m.states.lockTimedOut

@@ -13,6 +13,9 @@ struct RingConfigShare {
   int madeHere = 0;
   // Whether this process's start was refused: it changed nothing, and its close must not either.
   bool refused = false;
+  // Whether the file named this process's working folder when its start read it (a killed run
+  // of the same folder): a refused start then leaves the tools there in place.
+  bool namedHere = false;
   // What was set aside, and a close that could not finish, to be told to the user: each text
   // a box of its own, or a line on standard error.
   std::vector<std::wstring> notices;
@@ -24,9 +27,11 @@ struct RingConfigShare {
 // out.
 // - Install raises, before it changes anything, when the start cannot go on: another user's
 //   instance, a link or a squatter on the way, a lock time-out, a file that cannot be read.
-// - Restore raises nothing; what it cannot settle stays for the next start or close. It does
-//   nothing after a start that was refused. It answers whether the file may still name this
+// - Restore raises nothing; what it cannot settle stays for the next start or close, and is a
+//   notice. It does nothing after a start that was refused. It answers whether the file may still name this
 //   instance's tools, which must then stay where they are.
+// Both hold 1C and 1C\1CE by handle from their check to the last write, and act in neither
+// when it is a link or another user's folder (Install refuses, Restore gives a notice).
 // Check raises Install's refusals, before a start puts anything in place; Install checks again.
 void CheckRingConfig(const std::wstring& allUsersFolder, RingConfigShare& share);
 void InstallRingConfig(const std::wstring& allUsersFolder, RingConfigShare& share);

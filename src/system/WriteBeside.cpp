@@ -4,6 +4,7 @@
 
 #include "core/Error.h"
 #include "core/Paths.h"
+#include "system/Creation.h"
 #include "system/FolderEntries.h"
 #include "system/Handle.h"
 #include "system/Win32Error.h"
@@ -49,8 +50,7 @@ DWORD OpenForWritingError(const std::wstring& path) {
 // The new content beside, on the disk. Raises for `path`; what it created beside is gone then.
 void WriteAndFlush(const std::wstring& beside, const std::wstring& path, std::string_view bytes,
                    SECURITY_ATTRIBUTES* security) {
-  Handle file(
-      CreateFileW(beside.c_str(), GENERIC_WRITE, 0, security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  Handle file(CreateFileWith(beside, GENERIC_WRITE, 0, security, CREATE_NEW));
   // Whatever is there under that name is not ours: it is neither opened nor deleted.
   if (!file) RaiseCreateError(path, GetLastError());
   const DWORD writeError = WriteAll(file.Get(), bytes);

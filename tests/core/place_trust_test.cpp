@@ -27,28 +27,39 @@ void ExpectRefusal(const std::optional<std::wstring>& refusal, const std::wstrin
 
 }  // namespace
 
-// Another owner cannot be had under Wine (one user): the owners are covered here.
-TEST(PlaceTrust, AWorkingFolderIsUsedOnlyWhenItIsThisUsersPlainFolder) {
-  const std::wstring path = L"C:\\Temp\\tmp-1voro";
+// Another owner cannot be had under Wine (one user): the owners are covered here. Each row is
+// one folder as found, read on the handle it is held by: the working folder must be this user's
+// own; ring's 1C and 1C\\1CE may be any trusted owner's (one a start has just made is this user's).
+TEST(PlaceTrust, AFolderIsUsedOnlyAsAPlainFolderOfTheOwnersItsUseAllows) {
+  const std::wstring work = L"C:\\Temp\\tmp-1voro", ring = L"C:\\ProgramData\\1C\\1CE";
   struct Case {
     const char* label;
     WorkingFolderFound found;
-    const wchar_t* says;  // nullptr: used
+    const wchar_t* work;  // what the working folder's refusal says; nullptr: used
+    const wchar_t* ring;  // the same for ring's folder
   } cases[] = {
-      {"none there: made", {false}, nullptr},
-      {"this user's folder, a killed run's", {true, true, false, Owner::ThisUser}, nullptr},
-      {"a link to a folder, this user's", {true, true, true, Owner::ThisUser}, L"ссылка"},
-      {"a link to a folder, another user's", {true, true, true, Owner::Other}, L"ссылка"},
-      {"another user's folder", {true, true, false, Owner::Other}, L"принадлежит другому пользователю"},
-      {"Administrators' folder: not this user's either",
-       {true, true, false, Owner::Trusted},
+      {"none there: made", {false}, nullptr, nullptr},
+      {"this user's folder: a killed run's, or made by this start",
+       {true, true, false, Owner::ThisUser},
+       nullptr,
+       nullptr},
+      {"a link to a folder, this user's", {true, true, true, Owner::ThisUser}, L"ссылка", L"ссылка"},
+      {"a link to a folder, another user's", {true, true, true, Owner::Other}, L"ссылка", L"ссылка"},
+      {"another user's folder",
+       {true, true, false, Owner::Other},
+       L"принадлежит другому пользователю",
        L"принадлежит другому пользователю"},
-      {"an owner that cannot be read", {true, true, false, Owner::Unreadable}, L"владельца"},
-      {"a file in its place", {true, false, false, Owner::ThisUser}, L"не папка"},
+      {"Administrators' folder (the vendor's installer's): not this user's, but trusted",
+       {true, true, false, Owner::Trusted},
+       L"принадлежит другому пользователю",
+       nullptr},
+      {"an owner that cannot be read", {true, true, false, Owner::Unreadable}, L"владельца", L"владельца"},
+      {"a file in its place", {true, false, false, Owner::ThisUser}, L"не папка", L"не папка"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    ExpectRefusal(WorkingFolderRefusal(path, c.found), L"Рабочий каталог " + path, c.says);
+    ExpectRefusal(WorkingFolderRefusal(work, c.found), L"Рабочий каталог " + work, c.work);
+    ExpectRefusal(RingFolderRefusal(ring, c.found), L"Папка " + ring, c.ring);
   }
 }
 

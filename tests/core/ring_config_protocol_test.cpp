@@ -33,6 +33,12 @@ ConfigStates Live(ConfigStates s) {
   return s;
 }
 
+// A list of ours, left by a run killed before its close.
+ConfigStates Believed(ConfigStates s) {
+  s.list = UsersList::Believed;
+  return s;
+}
+
 ConfigStates OwnedByOther(ConfigStates s) {
   s.configOwner = ConfigOwner::OtherUser;
   return s;
@@ -217,6 +223,18 @@ TEST(RingConfigProtocol, OnlyATrustedHandChangesTheConfigurationDuringARun) {
        States(F::Foreign, F::Foreign, N::None, M::Changed), Goes(C::MoveToBackup, B::SetAside, L::AddThis)},
       {"a start finds a backup that is not the one recorded over ours", Start,
        States(F::Ours, F::Foreign, N::None, M::Changed), Goes(C::WriteOurs, B::SetAside, L::AddThis)},
+      {"a stranger's file over the backup a killed run recorded: aside, never moved over it", Start,
+       Believed(OwnedByOther(States(F::Foreign, F::Foreign))), AsideThen(C::WriteOurs, B::Keep, L::AddThis)},
+      {"the same unreadable: aside all the same", Start,
+       Believed(OwnedByOther(States(F::Unknown, F::Foreign))), AsideThen(C::WriteOurs, B::Keep, L::AddThis)},
+      {"a stranger's file over a backup no longer the recorded one: both aside, neither the backup", Start,
+       Believed(OwnedByOther(States(F::Foreign, F::Foreign, N::None, M::Changed))),
+       AsideThen(C::WriteOurs, B::SetAside, L::AddThis)},
+      {"an earlier version's list records no backup: as before", Start,
+       Believed(OwnedByOther(States(F::Foreign, F::Foreign, N::None, M::Unrecorded))),
+       Goes(C::MoveToBackup, B::Keep, L::AddThis)},
+      {"a trusted owner's file over the recorded backup supersedes it", Start,
+       Believed(States(F::Foreign, F::Foreign)), Goes(C::MoveToBackup, B::Keep, L::AddThis)},
       {"unreadable over a backup that is not the recorded one: no longer unsettled", Start,
        States(F::Unknown, F::Foreign, N::None, M::Changed), Goes(C::MoveToBackup, B::SetAside, L::AddThis)},
   };

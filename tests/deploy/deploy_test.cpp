@@ -9,12 +9,17 @@
 #include <aclapi.h>
 #include <sddl.h>  // needs windows.h first
 
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <thread>
 
 #include "DeploySupport.h"
 #include "Wine.h"
 #include "core/Error.h"
+#include "system/Creation.h"
 #include "system/Environment.h"
 #include "system/Ownership.h"
 #include "system/Resources.h"
@@ -264,9 +269,8 @@ TEST(DeployTools, FailureEndsStartUpWithTheMessageAfterUndoingWhatItDid) {
     std::wstring (*named)(const ScratchMachine&);  // the file the message names
     DWORD error;
   } cases[] = {
-      {"7z.dll cannot be written", [](const ScratchMachine& m) { return m.temp + L"\\tmp-1voro\\7z.dll"; },
-       false, [](const ScratchMachine& m) { return m.temp + L"\\tmp-1voro\\7z.dll"; },
-       ERROR_SHARING_VIOLATION},
+      // A leftover 7z.dll held open no longer stops a start: it goes aside with the old folder
+      // (e2e/machine_test.cpp).
       {"the ring configuration cannot be written after the user's was set aside",
        [](const ScratchMachine& m) { return m.RingConfig() + L".orvandel-users"; }, true,
        [](const ScratchMachine& m) { return m.RingConfig() + L".orvandel-users"; }, ERROR_ACCESS_DENIED},
@@ -493,7 +497,7 @@ TEST(DeployTools, WhatWeMakeForRingAndTheClaimCarryOurProtectedDacl) {
     std::wstring path;
     const std::wstring& expected;
   } made[] = {
-      {machine.allUsers + L"\\1C", folder},
+      // 1C gets what its parent gives: what it is handed is checked below, with the rest.
       {machine.allUsers + L"\\1C\\1CE", folder},
       {machine.RingConfig(), file},
       {machine.RingConfig() + L".orvandel-users", file},
@@ -523,6 +527,68 @@ TEST(DeployTools, WhatWeMakeForRingAndTheClaimCarryOurProtectedDacl) {
     CloseHandle(claim);
   }
   RemoveTools(deployment);
+}
+
+namespace {
+
+// What each create call of a start was handed: the path and the descriptor as SDDL, "" for none.
+std::mutex createdGuard;
+std::vector<std::pair<std::wstring, std::wstring>> created;
+
+void RecordCreation(const std::wstring& path, const SECURITY_ATTRIBUTES* security) {
+  std::wstring sddl;
+  wchar_t* text = nullptr;
+  if (security && security->lpSecurityDescriptor &&
+      ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          security->lpSecurityDescriptor, SDDL_REVISION_1,
+          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text, nullptr))
+    sddl = text;
+  LocalFree(text);
+  const std::lock_guard lock(createdGuard);
+  created.emplace_back(path, sddl);
+}
+
+}  // namespace
+
+// Read back, Wine's descriptors say nothing (above): what every create call of a start is handed
+// is checked, workers' included. Only 1C takes what its parent gives.
+TEST(DeployTools, EverythingAStartMakesIsMadeWithItsOwnSecurityNeverTheDefault) {
+  ScratchMachine machine;  // 1C not there: the start makes it
+  MakeFolders(machine.allUsers);
+  const std::wstring work = machine.temp + L"\\tmp-1voro";
+  const std::wstring ringFolder = machine.allUsers + L"\\1C\\1CE";
+  const struct Kind {
+    const char* label;
+    std::function<bool(const std::wstring&)> is;
+    std::wstring sddl;
+  } kinds[] = {
+      {"1C: what its parent gives, for the vendor's installer",
+       [&](const std::wstring& p) { return p == machine.allUsers + L"\\1C"; }, L""},
+      {"1C\\1CE", [&](const std::wstring& p) { return p == ringFolder; }, RingFolderSecurity().Sddl()},
+      {"ring's file, the users list, and what is written beside them",
+       [&](const std::wstring& p) { return p.starts_with(ringFolder + L"\\"); }, RingFileSecurity().Sddl()},
+      {"the working folder", [&](const std::wstring& p) { return p == work; },
+       WorkingFolderSecurity().Sddl()},
+      {"7z.dll and every folder and file unpacked",
+       [&](const std::wstring& p) { return p.starts_with(work + L"\\"); }, OursAlone().Sddl()},
+  };
+  created.clear();
+  Deployment deployment;
+  WatchCreations(RecordCreation);
+  Deploy(deployment);
+  WatchCreations(nullptr);
+  RemoveTools(deployment);
+  std::map<const char*, int> seen;
+  for (const auto& [path, sddl] : created) {
+    SCOPED_TRACE(Utf8(path));
+    const auto kind =
+        std::find_if(std::begin(kinds), std::end(kinds), [&](const Kind& k) { return k.is(path); });
+    ASSERT_NE(kind, std::end(kinds)) << "made where nothing of a start's belongs";
+    ++seen[kind->label];
+    EXPECT_EQ(Utf8(sddl), Utf8(kind->sddl)) << kind->label;
+  }
+  for (const Kind& kind : kinds) EXPECT_GT(seen[kind.label], 0) << kind.label << " made through the seam";
+  EXPECT_GT(seen[kinds[4].label], 2) << "the unpacked files, not 7z.dll alone";
 }
 
 // The configuration held open without delete sharing (a scanner): the backup cannot be moved

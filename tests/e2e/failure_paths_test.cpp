@@ -312,6 +312,40 @@ TEST(FailurePaths, TheEndOfTheSessionDuringAReportRestoresTheMachineBeforeItIsAn
       << "a decode cut short saves nothing";
 }
 
+// The same with ring's file held without sharing (a scanner): the close cannot put it back, and
+// while the file names the tools they stay, through the end of the report too. The next run
+// finishes the close.
+TEST(FailurePaths, TheEndOfTheSessionDuringACloseThatCannotFinishLeavesTheToolsTheFileNames) {
+  PrepareDriver();
+  Machine machine;
+  Prepare(machine, {L"shop.lic"});
+  const std::wstring log = machine.root / L"commands.txt";
+  Program program(SlowReport(machine, log, L"5000"));
+  const HWND session = HiddenTopWindow(program.Pid(), L"OrvandelReportSession");
+  ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return test::Exists(log); }, 90s)) << "a tool runs";
+  StartOptions hold;
+  hold.exe = test::HelperExe(L"hold_file");
+  hold.arguments = L"\"" + machine.RingConfig() + L"\" 120000";
+  hold.outputFile = machine.root / L"hold.txt";
+  std::optional<Program> holder(std::in_place, hold);
+  ASSERT_TRUE(
+      WaitUntil([&] { return test::ReadBytes(hold.outputFile) == "held\n"; }, std::chrono::minutes(2)))
+      << "the helper holds the file";
+  DWORD_PTR answer = 0;
+  ASSERT_TRUE(
+      SendMessageTimeoutW(session, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 30000, &answer));
+  ASSERT_TRUE(
+      SendMessageTimeoutW(session, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 30000, &answer));
+  program.WaitExit(60s);
+  EXPECT_TRUE(test::Exists(machine.WorkingFolder() + L"\\license-tools")) << "the tools the file names stay";
+  holder.reset();
+  EXPECT_NE(test::ReadBytes(machine.RingConfig()).find(Utf8(machine.WorkingFolder())), std::string::npos)
+      << "the file still names them";
+  EXPECT_EQ(RunToEnd(Report(machine.Options(), machine)).code, std::optional<DWORD>(0));
+  ExpectMachineAsItWas(machine);
+}
+
 TEST(FailurePaths, CtrlBreakDuringAReportEndsTheToolsAndRestoresTheMachine) {
   PrepareDriver();
   Machine machine;

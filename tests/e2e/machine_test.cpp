@@ -322,6 +322,46 @@ TEST(TheMachine, AWorkingFolderLeftBehindIsEmptiedAndOneInUseIsLeftAlone) {
   ExpectAsItWas(machine, kBefore[0]);
 }
 
+// In a shared TEMP, another user's DLL where the runtime looks first, held open so that it cannot
+// be deleted: it never sits beside the unpacked runtime. The old folder goes aside, renamed, the
+// tools go into one made anew, and a later start deletes what was set aside once it can.
+TEST(TheMachine, AFileLeftInTheWorkingFolderThatCannotGoNeverSitsBesideTheTools) {
+  PrepareDriver();
+  Machine machine;
+  const std::wstring bin = L"\\java\\bin";
+  test::MakeFolders(machine.WorkingFolder() + bin);
+  test::WriteBytes(machine.WorkingFolder() + bin + L"\\version.dll", "not the runtime's");
+  StartOptions hold;
+  hold.exe = test::HelperExe(L"hold_file");
+  hold.arguments = L"\"" + machine.WorkingFolder() + bin + L"\\version.dll\" 120000";
+  hold.outputFile = machine.root / L"hold.txt";
+  std::optional<Program> holder(std::in_place, hold);
+  ASSERT_TRUE(
+      WaitUntil([&] { return test::ReadBytes(hold.outputFile) == "held\n"; }, std::chrono::minutes(2)))
+      << "the helper holds the file";
+  std::wstring aside;
+  {
+    Running running(machine);
+    ASSERT_NE(running.window, nullptr);
+    EXPECT_TRUE(test::Exists(machine.WorkingFolder() + bin + L"\\java.exe"));
+    EXPECT_FALSE(test::Exists(machine.WorkingFolder() + bin + L"\\version.dll")) << "not beside java.exe";
+    const auto set = FindEntries(machine.WorkingFolder() + L".orvandel-old-*").entries;
+    ASSERT_EQ(set.size(), 1u) << "the old folder is set aside";
+    aside = machine.temp + L"\\" + set[0].name;
+    running.CloseAndExpectZero();
+  }
+  EXPECT_TRUE(test::Exists(aside)) << "the close leaves what is set aside";
+  holder.reset();
+  EXPECT_EQ(test::ReadBytes(aside + bin + L"\\version.dll"), "not the runtime's") << "kept whole";
+  {
+    Running again(machine);
+    ASSERT_NE(again.window, nullptr);
+    again.CloseAndExpectZero();
+  }
+  EXPECT_FALSE(test::Exists(aside)) << "the next start deletes it, once nothing holds it";
+  ExpectAsItWas(machine, kBefore[0]);
+}
+
 TEST(TheMachine, AFailedStartUpUndoesWhatItDidBeforeTheErrorBox) {
   PrepareDriver();
   struct Case {
@@ -329,7 +369,8 @@ TEST(TheMachine, AFailedStartUpUndoesWhatItDidBeforeTheErrorBox) {
     const wchar_t* blocked;  // below the machine's root; held open unshared
     bool folder;             // a folder in the way instead
   } cases[] = {
-      {"the library file is held by another program", L"Temp\\tmp-1voro\\7z.dll", false},
+      // A leftover library held by another program no longer fails the start: it goes aside with
+      // the old working folder (AFileLeftInTheWorkingFolderThatCannotGoNeverSitsBesideTheTools).
       {"the configuration cannot be written once the user's is set aside",
        L"ProgramData\\1C\\1CE\\ring-commands.cfg.orvandel-users", true},
   };

@@ -6,8 +6,10 @@
 
 #include <sddl.h>  // needs windows.h first
 
+#include <cstdio>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "E2eSupport.h"
@@ -208,25 +210,102 @@ TEST(SharedMachine, FoldersStartUpMadeGoAtTheCloseAndOnesThatWereThereStay) {
   }
 }
 
+// After a run that was killed, its tools, the file naming them and the list are in place; a
+// start that cannot have the lock (anyone may hold it: a stranger delays a start so) changes
+// none of them, the working folder included, and the next start and close put it all right.
 TEST(SharedMachine, AStartThatCannotHaveTheLockEndsWithAnErrorAndChangesNothing) {
   PrepareDriver();
   Machine machine;
   machine.PutRingConfig(kUsers);
-  // A hung instance holding the machine lock.
+  {
+    Program killed(machine.Options());
+    ASSERT_NE(WaitMainWindow(killed), nullptr);
+  }  // ended by force here
+  const auto files = test::FilesUnder(machine.allUsers);
+  const auto tools = test::FilesUnder(machine.WorkingFolder());
+  ASSERT_NE(ContentOf(machine.RingConfig()), std::optional(kUsers))
+      << "the killed run's file names its tools";
+  ASSERT_FALSE(tools.empty());
+  // A hung instance, or another user, holding the machine lock.
   const HANDLE lock = CreateMutexW(nullptr, TRUE, L"Global\\Orvandel.RingConfig");
   ASSERT_NE(lock, nullptr);
   Program program(machine.Options());
   const HWND box = WaitDialog(program.Pid(), L"Application Error", 60s);
   ASSERT_NE(box, nullptr) << "the start ends with an error box";
-  EXPECT_NE(MessageText(box).find(L"дольше 30 секунд занят"), std::wstring::npos) << Utf8(MessageText(box));
-  EXPECT_EQ(ContentOf(machine.RingConfig()), std::optional(kUsers)) << "the user's file is where it was";
-  EXPECT_FALSE(test::Exists(machine.RingConfig() + L".bak"));
-  EXPECT_FALSE(test::Exists(machine.RingConfig() + L".orvandel-users"));
+  for (const wchar_t* says : {L"блокировку Global\\Orvandel.RingConfig",
+                              L"дольше 30 секунд держит другая программа", L"ничего не изменено"})
+    EXPECT_NE(MessageText(box).find(says), std::wstring::npos) << Utf8(MessageText(box));
   PressOk(box);
   EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(1));
   ReleaseMutex(lock);
   CloseHandle(lock);
-  EXPECT_FALSE(test::Exists(machine.WorkingFolder())) << "the start's tools are removed";
+  EXPECT_TRUE(test::FilesUnder(machine.allUsers) == files) << "ring's files as the killed run left them";
+  EXPECT_TRUE(test::FilesUnder(machine.WorkingFolder()) == tools) << "and the tools its file names";
+  StartAndClose(machine);
+  ExpectUsersFileBack(machine);
+}
+
+// Another user's move on Windows: wait on the machine lock and, the moment the tools are
+// unpacked (7z.dll gone from the working folder), make 1C\1CE, absent till then, a junction to a
+// folder of theirs. Here a Unix link, 1-3 ms after that moment. However the two meet, nothing
+// goes through it: either the start made 1CE and holds it, and the link cannot be made, or the
+// start is refused naming the link. The Unix hand takes longer to answer (0.2-0.35 s here) than the gap
+// between the start's read and the making of 1CE lasts, so half the runs are the fault build with that gap
+// stretched: there the link lands in it, and only the check on the held folder stops it.
+TEST(SharedMachine, A1ceMadeALinkTheMomentTheToolsAreUnpackedGetsNothingThroughIt) {
+  PrepareDriver();
+  if (!test::UnderWine()) GTEST_SKIP() << "the link is made by the Unix hand";
+  std::map<std::string, int> outcomes;
+  for (const auto [delay, stretched] :
+       {std::pair{1, false}, {2, false}, {3, false}, {1, true}, {2, true}, {3, true}}) {
+    SCOPED_TRACE("the link " + std::to_string(delay) + " ms after 7z.dll went" +
+                 (stretched ? ", the gap stretched" : ""));
+    Machine machine;
+    const std::wstring theirs = machine.root / L"Theirs";
+    const std::wstring ringFolder = machine.allUsers + L"\\1C\\1CE";
+    test::MakeFolders(theirs);
+    test::MakeFolders(machine.allUsers + L"\\1C");
+    StartOptions options = machine.Options();
+    options.arguments = L"/report \"" + machine.AddLicence(L"shop.lic") + L"\"";
+    options.outputFile = machine.root / L"output.txt";
+    if (stretched) {
+      options.exe = test::BuildPath(L"OrvandelFaults.exe");
+      options.environment.emplace_back(L"ORVANDEL_TEST_FAULT", L"slow-ring-folders");
+    }
+    Program program(options);
+    bool linked = false;
+    ULONGLONG answered = 0;
+    for (bool unpacking = false; program.Running();) {
+      if (test::Exists(machine.Library())) {
+        unpacking = true;
+      } else if (unpacking) {
+        Sleep(delay);
+        const ULONGLONG asked = GetTickCount64();
+        // -T: never a link inside a 1CE that is there by now.
+        linked = test::RunUnix({L"/bin/ln", L"-sT", test::UnixPath(theirs), test::UnixPath(ringFolder)}) ==
+                 std::optional(0);
+        answered = GetTickCount64() - asked;
+        break;
+      }
+    }
+    const std::optional<DWORD> code = program.WaitExit(60s);
+    const std::wstring output = AnsiToWide(test::ReadBytes(options.outputFile));
+    EXPECT_TRUE(test::FilesUnder(theirs).empty()) << "nothing written through the link";
+    std::printf("the hand answered in %llu ms\n", answered);
+    if (stretched) EXPECT_TRUE(linked) << "the link lands in the stretched gap";
+    if (linked) {
+      EXPECT_EQ(code, std::optional<DWORD>(2)) << "refused: " << Utf8(output);
+      EXPECT_NE(output.find(ringFolder + L" — ссылка"), std::wstring::npos) << Utf8(output);
+      EXPECT_FALSE(test::Exists(machine.WorkingFolder())) << "the refused start's tools are removed";
+      ++outcomes[output.find(L"Папка " + ringFolder) != std::wstring::npos ? "refused on the held folder"
+                                                                           : "refused by the first check"];
+      test::RunUnix({L"/bin/rm", L"-f", test::UnixPath(ringFolder)});  // the link itself
+    } else {
+      EXPECT_EQ(code, std::optional<DWORD>(0)) << Utf8(output);
+      ++outcomes["1CE made and held first: no link"];
+    }
+  }
+  for (const auto& [outcome, runs] : outcomes) std::printf("%s: %d runs\n", outcome.c_str(), runs);
 }
 
 // What a start cannot tell apart it does not touch: the box says why, and everything on the

@@ -157,23 +157,18 @@ TEST(Startup, AnErrorThatEndsStartUpShowsTheApplicationErrorBoxAndExitsWithOne) 
   PrepareDriver();
   struct Case {
     const char* what;
-    bool libraryHeld;
     bool missingTemp;
     const wchar_t* errorClass;
-  } cases[] = {{"the library file is held by another program", true, false, L"EFCreateError"},
-               {"TEMP names a missing folder", false, true, L"EFCreateError"}};
+  } cases[] = {
+      // A leftover library held by another program no longer ends the start: it goes aside with
+      // the old working folder (machine_test.cpp).
+      {"TEMP names a missing folder", true, L"EFCreateError"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Machine machine;
     StartOptions options = machine.Options();
     std::wstring message;
-    HANDLE held = INVALID_HANDLE_VALUE;
-    if (c.libraryHeld) {
-      test::MakeFolders(machine.WorkingFolder());
-      held = CreateFileW(machine.Library().c_str(), GENERIC_READ, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-      message = L"Cannot create file \"" + machine.Library() + L"\". " +
-                SystemErrorMessage(ERROR_SHARING_VIOLATION);
-    }
     const std::wstring missing = machine.root / L"Missing";
     if (c.missingTemp) {
       options.environment[0].second = missing;
@@ -198,7 +193,6 @@ TEST(Startup, AnErrorThatEndsStartUpShowsTheApplicationErrorBoxAndExitsWithOne) 
     EXPECT_TRUE(TopWindows(program.Pid(), L"TfMain").empty()) << "the main window is never created";
     PressOk(box);
     EXPECT_EQ(program.WaitExit(), std::optional<DWORD>(1));
-    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
     if (c.missingTemp) {
       EXPECT_FALSE(test::Exists(missing)) << "a missing TEMP is not made";
       Program next(machine.Options());

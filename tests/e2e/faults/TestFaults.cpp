@@ -25,6 +25,8 @@
 //   save-hold         a save place of this computer, checked and held, waits there before the
 //                     report is written: it sets the event Orvandel.Test.SavePlaceHeld and
 //                     waits up to 30 s for Orvandel.Test.SavePlaceGo
+//   slow-ring-folders two seconds between the start's read of ring's files and the making
+//                     of its folders: the gap another user aims at, wide enough for a test's link
 // and ORVANDEL_TEST_CLOSE_LOCK_WAIT_MS replaces the close's wait for the machine lock (two
 // minutes), so that a test can run into its end.
 #include <windows.h>
@@ -92,6 +94,7 @@ void FaultPoint(const wchar_t* where) {
     CloseHandle(go);
     CloseHandle(held);
   }
+  if (point == L"ring-folders" && fault == L"slow-ring-folders") Sleep(2000);
   if (point == L"start-up" && fault == L"start-up") OwnFault();
   if (point == L"start-up" && fault == L"start-up-foreign") fill(nowhere, 0, 16);
   if (point == L"report" && fault == L"report") OwnFault();
