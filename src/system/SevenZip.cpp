@@ -318,8 +318,9 @@ class InArchive final : public I7zInArchive {
         [&folder, &made, kept = kept_](IInArchive& handler, const std::vector<uint32_t>& share,
                                        ProgressReport report) {
           LowerFaultPoint(L"extract-worker");
-          const HRESULT result = ExtractItems(handler, folder, share.data(),
-                                              static_cast<UINT32>(share.size()), std::move(report), kept, made);
+          const HRESULT result =
+              ExtractItems(handler, folder, share.data(), static_cast<UINT32>(share.size()),
+                           std::move(report), kept, made);
           LowerFaultPoint(L"extract-worker-done");
           return result;
         },

@@ -136,9 +136,12 @@ void MoveOrRaise(const std::wstring& from, const std::wstring& to) {
     RaiseCreateError(to, GetLastError());
 }
 
+// A file whose folder is not there (a start that failed before it made 1C\1CE) is gone too.
 void DeleteOrRaise(const std::wstring& path) {
-  if (!DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
-    throw Exception(L"Не удалось удалить файл " + path + L": " + SystemErrorMessage(GetLastError()));
+  if (DeleteFileW(path.c_str())) return;
+  const DWORD error = GetLastError();
+  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+    throw Exception(L"Не удалось удалить файл " + path + L": " + SystemErrorMessage(error));
 }
 
 // Temporary files of earlier versions' processes killed while writing; none is being written

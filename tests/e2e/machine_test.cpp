@@ -384,6 +384,13 @@ TEST(TheMachine, AFailedStartUpUndoesWhatItDidBeforeTheErrorBox) {
         c.folder ? INVALID_HANDLE_VALUE
                  : CreateFileW(blocked.c_str(), GENERIC_READ, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     Program program(machine.Options());
+    if (c.folder) {
+      // The clean-up cannot delete what stands where the users list goes: it says so, naming it.
+      const HWND notice = WaitDialog(program.Pid(), L"Orvandel");
+      ASSERT_NE(notice, nullptr) << "the close's notice";
+      EXPECT_NE(MessageText(notice).find(blocked), std::wstring::npos) << Utf8(MessageText(notice));
+      PressOk(notice);
+    }
     const HWND box = WaitDialog(program.Pid(), L"Application Error");
     ASSERT_NE(box, nullptr);
     // What the box is shown over: the work is undone already.
