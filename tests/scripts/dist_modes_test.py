@@ -10,11 +10,14 @@ import subprocess
 import tarfile
 import tempfile
 import unittest
+import sys
 import zipfile
 
 from dist_test import REAL, add, committed_copy, pe  # beside this file
 
 REFUSED = "make-dist: no release of a 32-bit build no test ran"
+# The native build's registry-table, which the package's rows come from.
+REGISTRY_TABLE = sys.argv.pop(1)
 
 
 class DistModes(unittest.TestCase):
@@ -31,6 +34,9 @@ class DistModes(unittest.TestCase):
         os.chmod(os.path.join(bin_folder, "cmake"), 0o755)
         self.build = os.path.join(top, "build")
         os.makedirs(os.path.join(self.build, "win32"))
+        tools = os.path.join(self.build, "native", "src", "tools")
+        os.makedirs(tools)
+        shutil.copy(REGISTRY_TABLE, tools)
         with open(os.path.join(self.build, "win32", "CMakeCache.txt"), "w") as f:
             f.write("CMAKE_PROJECT_VERSION:STATIC=1.2.3.4\n")
         self.exe = os.path.join(self.build, "win32", "Orvandel.exe")
@@ -47,7 +53,7 @@ class DistModes(unittest.TestCase):
             f.write("Source: 7zip\n")
         self.env = {**{k: v for k, v in os.environ.items() if k != "ORVANDEL_DIST_UNTESTED"}, **REAL,
                     "PATH": bin_folder + os.pathsep + os.environ["PATH"], "ORVANDEL_CACHE": os.path.join(top, "cache"),
-                    "JOBS": "1"}
+                    "JOBS": "1", "FLAVOURS": "win32"}  # the made-up build has the 32-bit flavour alone
 
     def git(self, *args):
         subprocess.run(["git", "-C", self.repo, *args], check=True, capture_output=True, timeout=60)
@@ -114,8 +120,9 @@ class DistModes(unittest.TestCase):
     def test_a_rebuild_of_an_untested_zip_says_untested_and_matches_it(self):
         done = self.dist(env={"ORVANDEL_DIST_UNTESTED": "1"})
         self.assertEqual(done.returncode, 0, done.stderr)
-        published = os.path.join(self.tmp.name, "published.zip")
-        shutil.copyfile(os.path.join(self.build, "dist", "Orvandel-1.2.3.4.zip"), published)
+        # The release as published: the zip with its package beside it.
+        shutil.copytree(os.path.join(self.build, "dist"), os.path.join(self.tmp.name, "published"))
+        published = os.path.join(self.tmp.name, "published", "Orvandel-1.2.3.4.zip")
         self.stamp()  # a stamp of this build must not make the rebuild "tested"
         rebuilt = self.dist("--same-as", published)
         self.assertEqual(rebuilt.returncode, 0, rebuilt.stderr)

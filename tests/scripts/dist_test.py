@@ -34,6 +34,8 @@ def pe(machine, extra=b""):
     struct.pack_into("<I", head, 0x3C, 0x80)
     head[0x80:0x84] = b"PE\0\0"
     struct.pack_into("<H", head, 0x84, machine)
+    # The optional header's magic, so that the signature's place can be read (no certificate).
+    struct.pack_into("<H", head, 0x98, 0x20B if machine == 0x8664 else 0x10B)
     return bytes(head) + extra
 
 
@@ -43,6 +45,10 @@ def committed_copy(folder):
     repo = os.path.join(folder, "repo")
     for part in ("scripts", "dist"):
         shutil.copytree(os.path.join(SCRIPTS, "..", part), os.path.join(repo, part))
+    # The package's icon, which make-msi.py takes from the tree.
+    os.makedirs(os.path.join(repo, "resources", "app"))
+    shutil.copyfile(os.path.join(SCRIPTS, "..", "resources", "app", "orvandel.ico"),
+                    os.path.join(repo, "resources", "app", "orvandel.ico"))
     with open(os.path.join(repo, "notes.txt"), "w") as f:
         f.write("tracked\n")
     git = ["git", "-c", "user.name=test", "-c", "user.email=test@example.com", "-c", "commit.gpgsign=false",
