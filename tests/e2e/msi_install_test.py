@@ -94,12 +94,18 @@ INSTALLER_RECORDS = ("HKEY_LOCAL_MACHINE\\Software\\Classes\\Installer",
                      "HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall")
 
 
+# Wine's own account of the machine's network adapters, which it writes as programs first ask
+# for them (seen in a fresh prefix during a run): the machine's, not the package's.
+WINE_OWN = ("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\NetworkCards",
+            "HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Microsoft\\Windows NT\\CurrentVersion\\NetworkCards")
+
+
 def changed_keys(before, after):
     """Keys added, removed or with other values, but the empty containers of the installer's
-    records."""
+    records and what Wine writes of its own."""
     changed = []
     for key in sorted(set(before) | set(after)):
-        if before.get(key) == after.get(key):
+        if before.get(key) == after.get(key) or key.startswith(WINE_OWN):
             continue
         if key not in before and not after[key] and key.startswith(INSTALLER_RECORDS):
             continue
