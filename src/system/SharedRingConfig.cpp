@@ -76,10 +76,10 @@ std::wstring RefusalText(Refusal why, const ConfigFiles& files, const MachineFil
   constexpr const wchar_t* kAgain = L"Запустите программу снова";
   switch (why) {
     case Refusal::LockTimeout:
-      return untouched(L"Общую блокировку Global\\Orvandel.RingConfig, под которой меняется " +
-                           std::wstring(L"файл настройки ring ") + files.config +
-                           L", дольше 30 секунд держит другая программа",
-                       kAgain);
+      return untouched(
+          L"Общую блокировку Global\\Orvandel.RingConfig, под которой меняется файл настройки ring " +
+              files.config + L", дольше 30 секунд держит другая программа",
+          kAgain);
     case Refusal::Untrusted:
       return L"Путь " + m.untrustedPath +
              L" — ссылка или принадлежит другому пользователю: файл настройки ring не изменён, запуск "
