@@ -100,7 +100,7 @@ info=$work/build-info.txt
 
 mode=(--stamp "$build/win32/tested.stamp")
 # A rebuild for comparison packs as its release was packed; it is never shipped.
-[ -n "$same_as" ] && mode=(--rebuild)
+[ -n "$same_as" ] && mode=(--rebuild --tested-as "$(printf '%s\n' "$info" | sed -n 's/^tested: //p')")
 [ "$untested" = 1 ] && mode=(--untested)
 out=$build/dist
 [ -n "$same_as" ] && out=$build/dist-rebuild
@@ -147,7 +147,14 @@ if [ -n "$same_as" ]; then
 fi
 [ ${#signed[@]} -gt 0 ] && bash "$here/sign.sh" --url "$url" "${packages[@]}"
 python3 "$here/check-dist.py" "$zip"
-tested=(--tested win32) && [ "$untested" = 1 ] && tested=()
+# The notes say how the shipped build was tested: wholly, or its main paths in an emulated machine.
+tested=(--tested win32)
+how=$(sed -n 's/^tests main paths, emulated: //p' "$build/win32/tested.stamp" 2>/dev/null || true)
+if [ -n "$how" ]; then
+  tested=(--tested "win32=main paths, emulated (${how} tests)")
+  [ -f "$build/win32/main-path.txt" ] && tested+=(--main-path "$build/win32/main-path.txt")
+fi
+[ "$untested" = 1 ] && tested=()
 python3 "$here/make-release-index.py" --out "$out" --version "$version" --zip "$zip" \
   "${packages[@]/#/--msi=}" "${tested[@]}" "${signed[@]}" \
   --url "${ORVANDEL_RELEASE_URL:-https://NOT-SET.invalid/Orvandel/$version/}" \

@@ -9,7 +9,8 @@ release whole, as the exact source of the library. --build-info is what BUILD.tx
 commit, the time, the settings and the toolchain a rebuild needs.
 
 The program must have been tested: --stamp names the stamp a make test in which every win32
-test ran and passed left (scripts/tested-stamp.sh), and it must name this commit (not a tree
+test ran and passed left, or its main-path tests in an emulated machine (scripts/tested-stamp.sh,
+scripts/run-tests.sh; BUILD.txt then says which), and it must name this commit (not a tree
 with uncommitted changes) and this image. --untested packs it anyway, with a warning line at the top of the guide; --rebuild
 packs a tested release again without its stamp, only to compare it with the published one.
 --signed-exe is the same image signed (scripts/sign.sh): it goes into the zip in its place,
@@ -159,12 +160,27 @@ def make_zip(folder, path):
                 z.writestr(entry(base + "/" + name, release_time()), f.read(), compresslevel=9)
 
 
+def stamp_of(stamp):
+    """The stamp file's lines as {word: the rest}."""
+    with open(stamp, encoding="utf-8") as f:
+        return dict(line.split(" ", 1) for line in f.read().splitlines() if " " in line)
+
+
+def tested_line(stamp):
+    """BUILD.txt's word on the tests: every one of them ran ("yes", as a stamp without the line
+    says too), or only the main paths in an emulated machine, with how many of them."""
+    tests = stamp_of(stamp).get("tests", "all")
+    if tests.startswith("main paths, emulated: "):
+        ran, _, of_all = tests.split(": ", 1)[1].partition(" of ")
+        return f"main paths, emulated ({ran} of {of_all} tests; a whole run on a machine that executes 32-bit code is the only yes)"
+    return "yes"
+
+
 def untested_reason(stamp, exe):
     """Why the image at `exe` counts as untested by the stamp file `stamp`, or None."""
     if not os.path.isfile(stamp):
         return f"no test stamp ({stamp}): no make test here ran every win32 test and passed"
-    with open(stamp, encoding="utf-8") as f:
-        tested = dict(line.split(" ", 1) for line in f.read().splitlines() if " " in line)
+    tested = stamp_of(stamp)
     now = dict(line.split(" ", 1) for line in subprocess.run(
         ["bash", os.path.join(HERE, "tested-stamp.sh"), exe], capture_output=True, text=True,
         check=True).stdout.splitlines())
@@ -188,6 +204,7 @@ def main():
     p.add_argument("--stamp")
     p.add_argument("--untested", action="store_true")
     p.add_argument("--rebuild", action="store_true", help="a tested release rebuilt to compare, never shipped")
+    p.add_argument("--tested-as", help="a rebuild's word on the tests: its published BUILD.txt's")
     p.add_argument("--signed-exe")
     a = p.parse_args()
     if not a.untested and not a.rebuild:
@@ -229,7 +246,13 @@ def main():
         f.write(notice(orig, dsc))
     with open(a.build_info, encoding="utf-8") as f:
         info = crlf(f.read())
-    info += f"tested: {'no (ORVANDEL_DIST_UNTESTED=1)' if a.untested else 'yes'}\r\n"
+    if a.untested:
+        tested = "no (ORVANDEL_DIST_UNTESTED=1)"
+    elif a.rebuild and a.tested_as:
+        tested = a.tested_as
+    else:
+        tested = tested_line(a.stamp) if a.stamp and os.path.isfile(a.stamp) else "yes"
+    info += f"tested: {tested}\r\n"
     with open(os.path.join(folder, "BUILD.txt"), "w", encoding="utf-8", newline="") as f:
         f.write(info)
     for source in (dsc, orig, debian):

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes what describes a release beside its files:
    make-release-index.py --out DIR --version V --url BASE --licence NAME --zip ZIP
-                         [--msi MSI ...] [--tested FLAVOUR ...] [--signed]
+                         [--msi MSI ...] [--tested FLAVOUR[=HOW] ...] [--signed]
+                         [--main-path FILE]
 
 - winget/manifests/o/Orvandel/Orvandel/V/: the manifest (schema 1.6.0) of the packages and of
   the zip as the portable release: version, installer, the default locale (Russian) and an
@@ -108,20 +109,36 @@ def manifest(a):
 
 def notes(a, files):
     signed = "signed (Authenticode, SHA-256)" if a.signed else "not signed"
+    # --tested FLAVOUR is a whole run; FLAVOUR=HOW says what ran instead.
+    tested = dict((item.partition("=")[0], item.partition("=")[2] or "yes") for item in a.tested)
     lines = [f"Orvandel {a.version}", "", "File | flavour | tested on the machine that built it | signature"]
     for rel in files:
         name = os.path.basename(rel)
         if name.endswith(".msi"):
             arch = arch_of(name)
             flavour = {"x86": "win32", "x64": "win64"}[arch]
-            row = [FLAVOUR[arch], "yes" if flavour in a.tested else "no", signed + " (the package and its Orvandel.exe)"]
+            row = [FLAVOUR[arch], tested.get(flavour, "no"), signed + " (the package and its Orvandel.exe)"]
         elif name.endswith(".zip"):
-            row = [FLAVOUR["x86"], "yes" if "win32" in a.tested else "no", signed + " (its Orvandel.exe)"]
+            row = [FLAVOUR["x86"], tested.get("win32", "no"), signed + " (its Orvandel.exe)"]
         else:
             row = ["-", "-", "-"]
         lines.append(" | ".join([rel] + row))
+    if any(how.startswith("main paths, emulated") for how in tested.values()):
+        lines += ["", "main paths, emulated: the flavour's main-path tests passed in an emulated machine (QEMU's",
+                  "system emulator) on the machine that built it, which cannot execute 32-bit code; its other",
+                  "tests did not run there."]
+        if a.main_path:
+            with open(a.main_path, encoding="utf-8") as f:
+                names = [line.strip() for line in f if line.strip()]
+            lines += ["The main-path tests:"] + [f"- {name}" for name in names]
     lines += ["", "Check the files: sha256sum -c SHA256SUMS (on Windows: certutil -hashfile FILE SHA256)."]
     return "\r\n".join(lines) + "\r\n"
+
+
+def tested_flavour(item):
+    if item.partition("=")[0] not in ("win32", "win64"):
+        raise argparse.ArgumentTypeError(f"not a flavour: {item}")
+    return item
 
 
 def main():
@@ -129,8 +146,9 @@ def main():
     for name in ("--out", "--version", "--url", "--licence", "--zip"):
         p.add_argument(name, required=True)
     p.add_argument("--msi", action="append", default=[])
-    p.add_argument("--tested", action="append", default=[], choices=["win32", "win64"])
+    p.add_argument("--tested", action="append", default=[], type=tested_flavour)
     p.add_argument("--signed", action="store_true")
+    p.add_argument("--main-path", help="the build's main-path.txt: the tests an emulated run passed")
     a = p.parse_args()
     if not a.url.endswith("/"):
         a.url += "/"

@@ -29,6 +29,22 @@ if need_pkgs; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${PKGS[@]}" >/dev/null
 fi
 
+# Where this machine cannot execute 32-bit code, the 32-bit flavour's tests run in an emulated
+# machine (scripts/emulated.sh): QEMU, Debian's kernel (its modules go into our own initramfs;
+# nothing is added to this machine's boot), a static busybox and cpio. Only there.
+VM_PKGS=(qemu-system-x86 linux-image-amd64 busybox-static cpio)
+status=0
+"$here/can-run.sh" i686 >/dev/null 2>&1 || status=$?
+if [ "$status" -eq 1 ] || [ "${ORVANDEL_EMULATE_WIN32:-}" = 1 ]; then
+  for p in "${VM_PKGS[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      echo "setup: installing the emulated machine for the 32-bit flavour (${VM_PKGS[*]})"
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${VM_PKGS[@]}" >/dev/null
+      break
+    fi
+  done
+fi
+
 # Wine names Unix files in the Unix locale's charset: without ru_RU.UTF-8 generated, Cyrillic
 # file names come out garbled (the code page itself comes from LC_ALL either way).
 if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then

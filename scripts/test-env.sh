@@ -56,6 +56,10 @@ for flavour in win32 win64; do
   [ -f "$(probe_of "$flavour")" ] || continue
   built+=("$flavour")
   status=0
+  if [ "$flavour" = win32 ] && [ "${ORVANDEL_EMULATE_WIN32:-}" = 1 ] && [ -z "${ORVANDEL_EMULATED:-}" ]; then
+    skipped+=("win32: ORVANDEL_EMULATE_WIN32=1 gives it to the emulated machine")
+    continue
+  fi
   why=$(can_execute "$flavour") || status=$?
   if [ "$status" -eq 1 ]; then skipped+=("$flavour: $why")
   elif [ "$status" -ne 0 ]; then broken+=("$flavour: $why")
@@ -90,7 +94,8 @@ export ORVANDEL_FLAVOURS="${ran[*]}"
 # Runs of the same build share its prefixes (a focused test run beside a whole one, a benchmark
 # beside the tests): each says it runs in BUILD/.runs/PID, and a server goes only when no other
 # run is alive, or one run would end the servers another still uses.
-runs=$build/.runs
+# The emulated machine shares the build folder but not the processes: its runs keep their own.
+runs=$build/.runs${ORVANDEL_EMULATED:+-emulated}
 mkdir -p "$runs"
 echo $$ >"$runs/$$"
 others_run() {

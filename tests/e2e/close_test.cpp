@@ -60,8 +60,13 @@ TEST(Closing, AltF4AndACloseCommandWhileTheSystemMenuIsOpenEndLikeTheCloseButton
       return GetForegroundWindow() == window && FocusOf(window) == MainWindow(window).pane;
     })) << "the window in front, with the focus, ready for keys";
     if (c.systemMenu) {
-      ASSERT_TRUE(PressKeys(window, {VK_MENU, VK_SPACE}));
-      const HWND menuWindow = WaitWindow(program.Pid(), L"#32768", nullptr, 5s);
+      // On a busy machine the menu may take seconds to show, or the keys may reach the
+      // window before it takes them: pressed once more only after a long wait without it.
+      HWND menuWindow = nullptr;
+      for (int press = 0; press < 2 && menuWindow == nullptr; ++press) {
+        ASSERT_TRUE(PressKeys(window, {VK_MENU, VK_SPACE}));
+        menuWindow = WaitWindow(program.Pid(), L"#32768", nullptr, 20s);
+      }
       ASSERT_NE(menuWindow, nullptr) << "Alt+Space opens the system menu";
       // What its Close item sends. The item itself is not chosen: under Wine the menu took no
       // key from here (neither SendInput nor keys posted to its loop), and its items cannot be

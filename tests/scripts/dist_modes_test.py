@@ -20,6 +20,9 @@ REFUSED = "make-dist: no release of a 32-bit build no test ran"
 REGISTRY_TABLE = sys.argv.pop(1)
 
 
+EMULATED = "main paths, emulated: 41 of 287"
+
+
 class DistModes(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
@@ -58,10 +61,11 @@ class DistModes(unittest.TestCase):
     def git(self, *args):
         subprocess.run(["git", "-C", self.repo, *args], check=True, capture_output=True, timeout=60)
 
-    def stamp(self):
-        """The stamp a passing make test of this tree, as it is now, leaves."""
+    def stamp(self, tests="all"):
+        """The stamp a passing make test of this tree, as it is now, leaves: of a whole run, or of
+        the main paths in an emulated machine ("main paths, emulated: N of T")."""
         stamp = subprocess.run(["bash", os.path.join(self.repo, "scripts", "tested-stamp.sh"), self.exe],
-                               capture_output=True, text=True, check=True).stdout
+                               capture_output=True, text=True, check=True).stdout + f"tests {tests}\n"
         with open(os.path.join(self.build, "win32", "tested.stamp"), "w") as f:
             f.write(stamp)
         return stamp
@@ -93,6 +97,9 @@ class DistModes(unittest.TestCase):
             ("a stamp of a tree with uncommitted changes, packed from that tree", changed_tree, {},
              "the tests ran on a tree with uncommitted changes"),
             ("a stamp of this commit and image", self.stamp, {}, "tested: yes"),
+            ("a stamp of the main paths in an emulated machine", lambda: self.stamp(EMULATED), {},
+             "tested: main paths, emulated (41 of 287 tests; a whole run on a machine that executes 32-bit code "
+             "is the only yes)"),
             ("no stamp, ORVANDEL_DIST_UNTESTED=1", lambda: None, {"ORVANDEL_DIST_UNTESTED": "1"},
              "tested: no (ORVANDEL_DIST_UNTESTED=1)"),
         ]
@@ -114,8 +121,24 @@ class DistModes(unittest.TestCase):
                 self.assertEqual(done.returncode, 0, done.stderr)
                 zip_path = os.path.join(self.build, "dist", "Orvandel-1.2.3.4.zip")
                 self.assertEqual(self.said_tested(zip_path), [expected])
+                with open(os.path.join(self.build, "dist", "RELEASE-NOTES.txt"), encoding="utf-8") as f:
+                    notes = f.read()
+                said = "main paths, emulated (41 of 287 tests)" if "emulated" in label else (
+                    "yes" if "ORVANDEL_DIST_UNTESTED" not in env else "no")
+                self.assertIn(f"Orvandel-1.2.3.4.zip | win32 (i686, 32-bit) | {said} |", notes)
                 untested = "warning: the 32-bit program in it was packed untested" in done.stdout
                 self.assertEqual(untested, "ORVANDEL_DIST_UNTESTED" in env, done.stdout)
+
+    def test_a_rebuild_of_an_emulated_zip_says_so_and_matches_it(self):
+        self.stamp(EMULATED)
+        done = self.dist()
+        self.assertEqual(done.returncode, 0, done.stderr)
+        shutil.copytree(os.path.join(self.build, "dist"), os.path.join(self.tmp.name, "published-emulated"))
+        published = os.path.join(self.tmp.name, "published-emulated", "Orvandel-1.2.3.4.zip")
+        self.stamp()  # a whole run's stamp now must not change what the rebuild says
+        rebuilt = self.dist("--same-as", published)
+        self.assertEqual(rebuilt.returncode, 0, rebuilt.stderr)
+        self.assertIn("is the same as " + published, rebuilt.stdout)
 
     def test_a_rebuild_of_an_untested_zip_says_untested_and_matches_it(self):
         done = self.dist(env={"ORVANDEL_DIST_UNTESTED": "1"})

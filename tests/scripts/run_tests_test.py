@@ -18,6 +18,28 @@ RUN_TESTS = os.path.join(ROOT, "scripts", "run-tests.sh")
 PE32 = pe(0x14C)  # a head check-image.py reads, built as a release is
 NOT_TESTED = "the 32-bit flavour, the program that ships, was NOT tested here: "
 
+# The emulated machine as emulated.sh sees it from outside: the answer's folder is on the
+# kernel's command line, the console is the serial file.
+EMULATOR = r"""#!/bin/bash
+run="" console=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    -append) for word in $2; do case $word in orvandel.run=*) run=${word#orvandel.run=} ;; esac; done; shift ;;
+    -serial) console=${2#file:}; shift ;;
+  esac
+  shift
+done
+case $FAKE_MODE in
+  panic) echo "Kernel panic - not syncing: the stand-in's own" >"$console"; exit 1 ;;
+  pass) touch "$run/started"
+        printf '1/3 Test #1: win32.Fake.Passes ... Passed\nemulated-tests: 3 of 10\n' >"$run/output"
+        echo 0 >"$run/status" ;;
+  fail) touch "$run/started"
+        printf 'The following tests FAILED:\n\t  2 - win32.Fake.Fails (Failed)\nemulated-tests: 3 of 10\n' >"$run/output"
+        echo 8 >"$run/status" ;;
+esac
+"""
+
 # What gtest_discover_tests(... DISCOVERY_MODE PRE_TEST) leaves, reduced to what the guard reads.
 INCLUDE = 'if(EXISTS "{program}")\n  gtest_discover_tests_impl(\n    CTEST_FILE [==[{tests}]==]\n  )\nendif()\n'
 
@@ -56,8 +78,9 @@ class RunTestsEnd(unittest.TestCase):
             with open(os.path.join(folder, "Orvandel.exe"), "wb") as f:
                 f.write(image)
 
-    def run_tests(self, build, flavours, loader32, *arguments):
-        env = dict(os.environ, ORVANDEL_FLAVOURS=flavours, ORVANDEL_WINE32_LOADER=loader32)
+    def run_tests(self, build, flavours, loader32, *arguments, env=None):
+        env = dict(os.environ, ORVANDEL_FLAVOURS=flavours, ORVANDEL_WINE32_LOADER=loader32, **(env or {}))
+        env.pop("ORVANDEL_EMULATE_WIN32", None)
         return subprocess.run(["bash", RUN_TESTS, build, *arguments], env=env, stdin=subprocess.DEVNULL,
                               capture_output=True, text=True, timeout=120)
 
@@ -126,6 +149,66 @@ class RunTestsEnd(unittest.TestCase):
                         ["bash", os.path.join(ROOT, "scripts", "tested-stamp.sh"),
                          os.path.join(build, "win32", "Orvandel.exe")],
                         capture_output=True, text=True, check=True).stdout)
+
+    def emulator(self, mode):
+        """A stand-in for QEMU that plays the emulated machine from the outside: it reads where
+        emulated.sh wants the answer from the kernel's command line, and gives one by mode."""
+        path = os.path.join(self.tmp.name, f"{mode}-emulator")
+        make_executable(path, EMULATOR.encode())
+        return path
+
+    def test_where_32_bit_code_cannot_run_the_emulated_machine_runs_its_main_paths_or_the_run_says_why(self):
+        kernel = any(name.startswith("vmlinuz-") and os.access(os.path.join("/boot", name), os.R_OK)
+                     for name in os.listdir("/boot")) if os.path.isdir("/boot") else False
+        # (label, emulator mode or None for ORVANDEL_NO_EMULATION=1, exit code, last line, also said,
+        #  the stamp's last line after the run or None for no stamp)
+        cases = [
+            ("skipped by the setting", None, 0,
+             NOT_TESTED + "{loader} does not start: Exec format error; ORVANDEL_NO_EMULATION=1 skipped the "
+             "emulated machine", None, None),
+            ("no emulator to start", "missing", 1,
+             "the 32-bit flavour, the program that ships, was NOT tested: the emulated machine failed (exit 97; "
+             "its reason is above)", "emulated: ", None),
+            ("the machine does not come up", "panic", 1,
+             "the 32-bit flavour, the program that ships, was NOT tested: the emulated machine failed (exit 97; "
+             "its reason is above)", "Kernel panic - not syncing: the stand-in's own", None),
+            ("its main paths pass", "pass", 0,
+             "the 32-bit flavour ran 3 main-path tests in an emulated machine, 0 failed; its other 7 tests were "
+             "not run here", "win32.Fake.Passes", "tests main paths, emulated: 3 of 10"),
+            ("one of them fails", "fail", 1,
+             "the 32-bit flavour FAILED in an emulated machine: win32.Fake.Fails (of 3 main-path tests; its "
+             "other 7 were not run here)", "win32.Fake.Fails", None),
+        ]
+        for label, mode, code, last, said, stamp_line in cases:
+            with self.subTest(label):
+                if mode in ("panic", "pass", "fail") and not kernel:
+                    self.skipTest("no kernel in /boot for the emulated machine (set-up installs it only where needed)")
+                build = os.path.join(self.tmp.name, label.replace(" ", "-"))
+                self.flavour(build, "native")
+                self.flavour(build, "win64")
+                os.makedirs(os.path.join(build, "win32"))
+                with open(os.path.join(build, "win32", "Orvandel.exe"), "wb") as f:
+                    f.write(PE32)
+                loader = self.loader("unrunnable")
+                env = {"ORVANDEL_NO_EMULATION": "1"} if mode is None else {
+                    "ORVANDEL_EMULATOR": os.path.join(self.tmp.name, "no-such-emulator") if mode == "missing"
+                    else self.emulator(mode), "FAKE_MODE": mode}
+                done = self.run_tests(build, "win64", loader, env=env)
+                self.assertEqual(done.returncode, code, done.stdout + done.stderr)
+                lines = done.stderr.splitlines()
+                self.assertEqual(lines[-1], last.format(loader=loader), done.stdout + done.stderr)
+                if said:
+                    self.assertIn(said, done.stdout + done.stderr)
+                stamp = os.path.join(build, "win32", "tested.stamp")
+                if stamp_line is None:
+                    self.assertFalse(os.path.exists(stamp))
+                else:
+                    with open(stamp) as f:
+                        self.assertEqual(f.read().splitlines()[-1], stamp_line)
+                self.assertEqual(os.listdir(os.path.join(build, ".emulated")) if os.path.isdir(
+                    os.path.join(build, ".emulated")) else [], [] if mode in (None, "missing") else
+                    [n for n in os.listdir(os.path.join(build, ".emulated")) if n.startswith("initramfs-")],
+                    "no run folder stays behind")
 
     def test_a_filter_that_matches_no_test_fails_the_run(self):
         build = os.path.join(self.tmp.name, "focused")

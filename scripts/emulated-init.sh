@@ -1,0 +1,45 @@
+#!/bin/busybox sh
+# The first process of the emulated machine (scripts/emulated.sh puts it into the initramfs):
+# mounts the machine's root read-only under a tmpfs overlay and the build folder read-write,
+# runs the command written into the run folder, leaves its exit code there and powers off.
+/bin/busybox --install -s /bin
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+mount -t devtmpfs dev /dev
+for module in $(cat /modules/order); do
+  insmod "/modules/$module.ko" || echo "init: module $module did not load"
+done
+build="" run=""
+for word in $(cat /proc/cmdline); do
+  case $word in
+    orvandel.build=*) build=${word#orvandel.build=} ;;
+    orvandel.run=*) run=${word#orvandel.run=} ;;
+  esac
+done
+share="trans=virtio,version=9p2000.L,msize=512000,cache=loose"
+# A mount that fails leaves no status file: the host says the machine did not come up.
+mount -t 9p -o "ro,$share" hostroot /lower || { echo "init: the root share did not mount"; echo o >/proc/sysrq-trigger; }
+mount -t tmpfs -o mode=755 rw /rw
+mkdir -p /rw/upper /rw/work
+mount -t overlay -o lowerdir=/lower,upperdir=/rw/upper,workdir=/rw/work overlay /root ||
+  { echo "init: the overlay did not mount"; echo o >/proc/sysrq-trigger; }
+mkdir -p "/root$build"
+mount -t 9p -o "$share" build "/root$build" || { echo "init: the build share did not mount"; echo o >/proc/sysrq-trigger; }
+mount -t proc proc /root/proc
+mount -t sysfs sys /root/sys
+mount -t devtmpfs dev /root/dev
+mkdir -p /root/dev/pts /root/dev/shm
+mount -t devpts devpts /root/dev/pts
+mount -t tmpfs -o mode=1777 shm /root/dev/shm
+mount -t tmpfs -o mode=1777 tmp /root/tmp
+# The host's own /run holds its sockets and pids, which mean nothing here.
+mount -t tmpfs -o mode=755 run /root/run
+ip link set lo up 2>/dev/null
+hostname emulated
+touch "/root$run/started"
+chroot /root /bin/bash "$run/command.sh" >>"/root$run/output" 2>&1
+echo $? >"/root$run/status.part"
+mv "/root$run/status.part" "/root$run/status"
+sync
+echo o >/proc/sysrq-trigger
+sleep 30
