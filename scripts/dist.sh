@@ -5,7 +5,8 @@
 #   dist.sh --same-as ZIP BUILD  ->  the same from this tree with ZIP's settings, compared with ZIP
 # Each build setting comes from the environment variable of its name, else from the cache of
 # BUILD/win32. A release is refused while any of them is missing or still a placeholder, and
-# when no make test here ran every win32 test of this very build and passed (the stamp of
+# when no make test here ran every win32 test of this very build and passed, or its main-path
+# tests in an emulated machine, which BUILD.txt and the notes then say (the stamp of
 # scripts/tested-stamp.sh), unless ORVANDEL_DIST_UNTESTED=1, which the guide then says.
 # The same commit gives the same zip: every time in it is the commit's (SOURCE_DATE_EPOCH).
 # With --same-as, the rebuild takes ZIP's BUILD.txt and its tested state; it ships nothing.
@@ -27,6 +28,7 @@ cache=$build/win32/CMakeCache.txt
 untested=${ORVANDEL_DIST_UNTESTED:-}
 if [ -n "$same_as" ]; then
   info=$(unzip -p "$same_as" '*/BUILD.txt' | tr -d '\r')
+  published_tested=$(printf '%s\n' "$info" | sed -n 's/^tested: //p')
   for name in "${SETTINGS[@]}"; do
     value=$(printf '%s\n' "$info" | sed -n "s/^$name=//p")
     export "$name=$value"
@@ -100,7 +102,7 @@ info=$work/build-info.txt
 
 mode=(--stamp "$build/win32/tested.stamp")
 # A rebuild for comparison packs as its release was packed; it is never shipped.
-[ -n "$same_as" ] && mode=(--rebuild --tested-as "$(printf '%s\n' "$info" | sed -n 's/^tested: //p')")
+[ -n "$same_as" ] && mode=(--rebuild --tested-as "$published_tested")
 [ "$untested" = 1 ] && mode=(--untested)
 out=$build/dist
 [ -n "$same_as" ] && out=$build/dist-rebuild

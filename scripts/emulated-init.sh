@@ -23,8 +23,6 @@ mount -t tmpfs -o mode=755 rw /rw
 mkdir -p /rw/upper /rw/work
 mount -t overlay -o lowerdir=/lower,upperdir=/rw/upper,workdir=/rw/work overlay /root ||
   { echo "init: the overlay did not mount"; echo o >/proc/sysrq-trigger; }
-mkdir -p "/root$build"
-mount -t 9p -o "$share" build "/root$build" || { echo "init: the build share did not mount"; echo o >/proc/sysrq-trigger; }
 mount -t proc proc /root/proc
 mount -t sysfs sys /root/sys
 mount -t devtmpfs dev /root/dev
@@ -34,6 +32,9 @@ mount -t tmpfs -o mode=1777 shm /root/dev/shm
 mount -t tmpfs -o mode=1777 tmp /root/tmp
 # The host's own /run holds its sockets and pids, which mean nothing here.
 mount -t tmpfs -o mode=755 run /root/run
+# Last, so that no mount above hides it (a build folder under /tmp).
+mkdir -p "/root$build"
+mount -t 9p -o "$share" build "/root$build" || { echo "init: the build share did not mount"; echo o >/proc/sysrq-trigger; }
 ip link set lo up 2>/dev/null
 hostname emulated
 touch "/root$run/started"

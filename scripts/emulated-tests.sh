@@ -27,6 +27,7 @@ count() { ctest --test-dir "$build/win32" -N "$@" 2>/dev/null | sed -n 's/^Total
 all=$(count)
 main=$(count -L main-path "$@")
 [ -n "$all" ] && [ -n "$main" ] || { echo "emulated-tests: CTest could not list the 32-bit flavour's tests" >&2; exit 1; }
+bash "$here/check-main-path.sh" "$build/win32"
 status=0
 if [ "$main" -gt 0 ]; then
   ctest --test-dir "$build/win32" -L main-path --output-on-failure "$@" || status=$?

@@ -23,6 +23,7 @@ dirs=("$build/native")
 for flavour in $ORVANDEL_FLAVOURS; do dirs+=("$build/$flavour"); done
 here=$(dirname "$(realpath "$0")")
 python3 "$here/check-test-lists.py" "${dirs[@]}"
+for flavour in $ORVANDEL_FLAVOURS; do bash "$here/check-main-path.sh" "$build/$flavour"; done
 status=0
 # A -R that matches nothing (a typo in a focused run) fails instead of passing on no test.
 ctest --test-dir "$build" --output-on-failure --no-tests=error "$@" || status=$?

@@ -4,8 +4,9 @@
 # signatures, and 7-Zip's 7z.dll built for both from Debian's 7-Zip source
 # package into a cache outside the source tree, keyed by source version, build rule and
 # architecture, with that source package beside it; $CACHE/built names the one in use.
-# 7zz.exe (the benchmark's yardstick) is built only for the architectures this machine can
-# run. Quick when all is there.
+# 7zz.exe (the benchmark's and a test's yardstick) is built only for the architectures this
+# machine can run, or run in the emulated machine (scripts/emulated.sh), whose QEMU, kernel and
+# busybox it installs only where 32-bit code cannot run. Quick when all is there.
 set -euo pipefail
 
 CACHE=${ORVANDEL_CACHE:-/var/cache/orvandel}
@@ -33,9 +34,10 @@ fi
 # machine (scripts/emulated.sh): QEMU, Debian's kernel (its modules go into our own initramfs;
 # nothing is added to this machine's boot), a static busybox and cpio. Only there.
 VM_PKGS=(qemu-system-x86 linux-image-amd64 busybox-static cpio)
-status=0
+status=0 emulated=""
 "$here/can-run.sh" i686 >/dev/null 2>&1 || status=$?
-if [ "$status" -eq 1 ] || [ "${ORVANDEL_EMULATE_WIN32:-}" = 1 ]; then
+{ [ "$status" -eq 1 ] || [ "${ORVANDEL_EMULATE_WIN32:-}" = 1 ]; } && emulated=i686
+if [ -n "$emulated" ]; then
   for p in "${VM_PKGS[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
       echo "setup: installing the emulated machine for the 32-bit flavour (${VM_PKGS[*]})"
@@ -88,7 +90,8 @@ fi
 wanted=()
 for arch in i686 x86_64; do
   [ -f "$out/$arch/7z.dll" ] || wanted+=("$arch:Format7zF:7z.dll")
-  if [ ! -f "$out/$arch/7zz.exe" ] && "$here/can-run.sh" "$arch" >/dev/null 2>&1; then
+  # The emulated machine runs the 32-bit tests that compare with it.
+  if [ ! -f "$out/$arch/7zz.exe" ] && { [ "$arch" = "$emulated" ] || "$here/can-run.sh" "$arch" >/dev/null 2>&1; }; then
     wanted+=("$arch:Alone2:7zz.exe")
   fi
 done

@@ -137,7 +137,7 @@ class DistModes(unittest.TestCase):
         published = os.path.join(self.tmp.name, "published-emulated", "Orvandel-1.2.3.4.zip")
         self.stamp()  # a whole run's stamp now must not change what the rebuild says
         rebuilt = self.dist("--same-as", published)
-        self.assertEqual(rebuilt.returncode, 0, rebuilt.stderr)
+        self.assertEqual(rebuilt.returncode, 0, rebuilt.stdout + rebuilt.stderr)
         self.assertIn("is the same as " + published, rebuilt.stdout)
 
     def test_a_rebuild_of_an_untested_zip_says_untested_and_matches_it(self):

@@ -5,7 +5,9 @@ a whole run that passed leaves the stamp make dist asks for, and a run that fail
 earlier one away. Over
 fabricated build folders (one passing or failing CTest test each, and the GoogleTest listing
 check-test-lists.py asks for) and fake 32-bit loaders: run by CTest as native.scripts.run_tests."""
+import glob
 import os
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -17,6 +19,7 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 RUN_TESTS = os.path.join(ROOT, "scripts", "run-tests.sh")
 PE32 = pe(0x14C)  # a head check-image.py reads, built as a release is
 NOT_TESTED = "the 32-bit flavour, the program that ships, was NOT tested here: "
+SKIPPED = "; ORVANDEL_NO_EMULATION=1 skipped the emulated machine"
 
 # The emulated machine as emulated.sh sees it from outside: the answer's folder is on the
 # kernel's command line, the console is the serial file.
@@ -74,12 +77,17 @@ class RunTestsEnd(unittest.TestCase):
             f.write(INCLUDE.format(program=exe, tests=listing))
         with open(os.path.join(folder, "CTestTestfile.cmake"), "w") as f:
             f.write(f'add_test({name}.fake "{"true" if passes else "false"}")\n')
+            f.write(f'set_tests_properties({name}.fake PROPERTIES LABELS main-path)\n')
+        with open(os.path.join(folder, "main-path.txt"), "w") as f:
+            f.write(f"{name}.fake\n")
         if image is not None:
             with open(os.path.join(folder, "Orvandel.exe"), "wb") as f:
                 f.write(image)
 
     def run_tests(self, build, flavours, loader32, *arguments, env=None):
-        env = dict(os.environ, ORVANDEL_FLAVOURS=flavours, ORVANDEL_WINE32_LOADER=loader32, **(env or {}))
+        # The emulated machine only where a row asks for it.
+        env = {**os.environ, "ORVANDEL_FLAVOURS": flavours, "ORVANDEL_WINE32_LOADER": loader32,
+               "ORVANDEL_NO_EMULATION": "1", **(env or {})}
         env.pop("ORVANDEL_EMULATE_WIN32", None)
         return subprocess.run(["bash", RUN_TESTS, build, *arguments], env=env, stdin=subprocess.DEVNULL,
                               capture_output=True, text=True, timeout=120)
@@ -90,12 +98,12 @@ class RunTestsEnd(unittest.TestCase):
             ("the 32-bit program is not built", None, None, True, "working",
              "{build}/win32/Orvandel.exe is not built", 0),
             ("this machine cannot execute 32-bit code", PE32, None, True, "unrunnable",
-             "{loader} does not start: Exec format error", 0),
+             "{loader} does not start: Exec format error" + SKIPPED, 0),
             ("it could run here, but the run left it out", PE32, None, True, "working",
              "its probe was not run", 0),
             # After CTest's report of a failure and check-image's of a broken image: still last.
             ("a test failed and the image check too", b"MZ" + bytes(62), b"MZ" + bytes(62), False, "unrunnable",
-             "{loader} does not start: Exec format error", 1),
+             "{loader} does not start: Exec format error" + SKIPPED, 1),
         ]
         for label, image32, image64, passes, kind, reason, code in cases:
             with self.subTest(label):
@@ -148,7 +156,7 @@ class RunTestsEnd(unittest.TestCase):
                     self.assertEqual(f.read(), earlier if after == "earlier" else subprocess.run(
                         ["bash", os.path.join(ROOT, "scripts", "tested-stamp.sh"),
                          os.path.join(build, "win32", "Orvandel.exe")],
-                        capture_output=True, text=True, check=True).stdout)
+                        capture_output=True, text=True, check=True).stdout + "tests all\n")
 
     def emulator(self, mode):
         """A stand-in for QEMU that plays the emulated machine from the outside: it reads where
@@ -163,9 +171,8 @@ class RunTestsEnd(unittest.TestCase):
         # (label, emulator mode or None for ORVANDEL_NO_EMULATION=1, exit code, last line, also said,
         #  the stamp's last line after the run or None for no stamp)
         cases = [
-            ("skipped by the setting", None, 0,
-             NOT_TESTED + "{loader} does not start: Exec format error; ORVANDEL_NO_EMULATION=1 skipped the "
-             "emulated machine", None, None),
+            ("skipped by the setting", None, 0, NOT_TESTED + "{loader} does not start: Exec format error" + SKIPPED,
+             None, None),
             ("no emulator to start", "missing", 1,
              "the 32-bit flavour, the program that ships, was NOT tested: the emulated machine failed (exit 97; "
              "its reason is above)", "emulated: ", None),
@@ -190,7 +197,7 @@ class RunTestsEnd(unittest.TestCase):
                 with open(os.path.join(build, "win32", "Orvandel.exe"), "wb") as f:
                     f.write(PE32)
                 loader = self.loader("unrunnable")
-                env = {"ORVANDEL_NO_EMULATION": "1"} if mode is None else {
+                env = {} if mode is None else {"ORVANDEL_NO_EMULATION": "",
                     "ORVANDEL_EMULATOR": os.path.join(self.tmp.name, "no-such-emulator") if mode == "missing"
                     else self.emulator(mode), "FAKE_MODE": mode}
                 done = self.run_tests(build, "win64", loader, env=env)
@@ -209,6 +216,34 @@ class RunTestsEnd(unittest.TestCase):
                     os.path.join(build, ".emulated")) else [], [] if mode in (None, "missing") else
                     [n for n in os.listdir(os.path.join(build, ".emulated")) if n.startswith("initramfs-")],
                     "no run folder stays behind")
+
+    def test_the_emulated_machine_runs_a_command_in_the_callers_folder_with_its_output_and_exit_code(self):
+        if not shutil.which("qemu-system-x86_64") or not glob.glob("/boot/vmlinuz-*"):
+            self.skipTest("no emulated machine here (set-up installs it only where 32-bit code cannot run)")
+        build = os.path.join(self.tmp.name, "build")  # under /tmp, which the machine has of its own
+        os.makedirs(build)
+        done = subprocess.run(["bash", os.path.join(ROOT, "scripts", "emulated.sh"), build, "120", "sh", "-c",
+                               'echo "in $PWD as $(uname -m)"; /lib/ld-linux.so.2 --help | head -n 1; '
+                               'echo made >"$0/made"; exit 3', build],
+                              cwd=build, capture_output=True, text=True, timeout=400)
+        self.assertEqual(done.returncode, 3, done.stdout + done.stderr)
+        self.assertIn(f"in {build} as x86_64", done.stdout)
+        self.assertIn("Usage: /lib/ld-linux.so.2", done.stdout, "it executes 32-bit code")
+        with open(os.path.join(build, "made")) as f:
+            self.assertEqual(f.read(), "made\n", "the build folder is shared read-write")
+        self.assertEqual([n for n in os.listdir(os.path.join(build, ".emulated")) if n.startswith("run.")], [])
+
+    def test_a_main_path_name_that_lists_no_test_fails_the_run(self):
+        build = os.path.join(self.tmp.name, "renamed")
+        self.flavour(build, "native")
+        self.flavour(build, "win64")
+        with open(os.path.join(build, "win64", "main-path.txt"), "a") as f:
+            f.write("win64.Renamed.SinceItWasListed\n")
+        done = self.run_tests(build, "win64", self.loader("unrunnable"))
+        self.assertNotEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertIn("named in a main-path list, but no such test is listed in", done.stderr)
+        self.assertIn("  win64.Renamed.SinceItWasListed", done.stderr)
+        self.assertNotIn("win64.fake", done.stdout, "before any test runs")
 
     def test_a_filter_that_matches_no_test_fails_the_run(self):
         build = os.path.join(self.tmp.name, "focused")
