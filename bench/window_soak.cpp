@@ -1,12 +1,13 @@
 // A soak of the window: LICENCES valid stand-in licences (distinct PINs) in one folder, given
 // to Orvandel.exe on its command line, run on every core. Prints the reports written, every
 // licence that failed with its overview line (which carries the cause), the longest wait for
-// an answer to WM_NULL, and the window's memory before the run, after its first ten reports,
-// at the peak and after the run.
+// an answer to WM_NULL, and the window's memory, open handles and threads before the run,
+// after its first ten reports, at the peak and after the run.
 //   window_soak.exe SCRATCH [LICENCES]
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <psapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,16 +25,64 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Committed (Wine gives no private usage: its page-file usage is that) and resident, in MB.
+// Committed (Wine gives no private usage: its page-file usage is that) and resident, in MB;
+// the open handles and the threads, which a leak per licence would make grow.
 struct Memory {
   double committedMb = 0, workingSetMb = 0;
+  DWORD handles = 0, threads = 0;
 };
+
+// The system's list of every open handle (Wine answers GetProcessHandleCount with 0).
+DWORD HandlesOf(DWORD pid) {
+  struct Entry {
+    ULONG pid;
+    UCHAR type, flags;
+    USHORT value;
+    PVOID object;
+    ACCESS_MASK access;
+  };
+  struct List {
+    ULONG count;
+    Entry entries[1];
+  };
+  using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+  const auto query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+  if (!query) return 0;
+  constexpr ULONG kHandleList = 16;
+  constexpr LONG kTooSmall = static_cast<LONG>(0xC0000004);
+  std::vector<char> buffer(1 << 20);
+  LONG status = 0;
+  ULONG got = 0;
+  while ((status = query(kHandleList, buffer.data(), static_cast<ULONG>(buffer.size()), &got)) == kTooSmall)
+    buffer.resize(buffer.size() * 2);
+  if (status != 0) return 0;
+  const auto* list = reinterpret_cast<const List*>(buffer.data());
+  DWORD count = 0;
+  for (ULONG i = 0; i < list->count; ++i)
+    if (list->entries[i].pid == pid) ++count;
+  return count;
+}
+
+DWORD ThreadsOf(DWORD pid) {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  DWORD count = 0;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    if (entry.th32OwnerProcessID == pid) ++count;
+  CloseHandle(snapshot);
+  return count;
+}
 
 Memory MemoryOf(HANDLE process) {
   PROCESS_MEMORY_COUNTERS counters{};
   counters.cb = sizeof counters;
   if (!GetProcessMemoryInfo(process, &counters, sizeof counters)) return {};
-  return {counters.PagefileUsage / 1048576.0, counters.WorkingSetSize / 1048576.0};
+  const DWORD pid = GetProcessId(process);
+  return {counters.PagefileUsage / 1048576.0, counters.WorkingSetSize / 1048576.0, HandlesOf(pid),
+          ThreadsOf(pid)};
 }
 
 std::wstring Name(int number) {
@@ -146,6 +195,8 @@ int wmain(int argc, wchar_t** argv) {
       const Memory now = MemoryOf(program.Handle());
       peak.committedMb = std::max(peak.committedMb, now.committedMb);
       peak.workingSetMb = std::max(peak.workingSetMb, now.workingSetMb);
+      peak.handles = std::max(peak.handles, now.handles);
+      peak.threads = std::max(peak.threads, now.threads);
       if (afterTen.committedMb == 0 && CountReports(folder) >= 10) afterTen = now;
       DWORD_PTR length = 0;
       SendMessageTimeoutW(pane, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 20000, &length);
@@ -176,6 +227,10 @@ int wmain(int argc, wchar_t** argv) {
       L"peak %.1f / %.1f, after %.1f / %.1f; the pane holds %zu characters (%.1f MB)\n",
       before.committedMb, before.workingSetMb, afterTen.committedMb, afterTen.workingSetMb, peak.committedMb,
       peak.workingSetMb, after.committedMb, after.workingSetMb, text.size(), text.size() * 2 / 1048576.0);
+  wprintf(
+      L"  handles / threads: before %lu / %lu, after 10 reports %lu / %lu, peak %lu / %lu, after %lu / %lu\n",
+      before.handles, before.threads, afterTen.handles, afterTen.threads, peak.handles, peak.threads,
+      after.handles, after.threads);
   fflush(stdout);
   Close(window);
   const std::optional<DWORD> code = program.WaitExit(60s);

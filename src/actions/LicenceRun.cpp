@@ -103,16 +103,18 @@ std::vector<OverviewEntry> DecodeLicenceBatch(const std::vector<LicenceItem>& it
   Reader reader(paths, tools);
   std::vector<OverviewEntry> entries;
   std::vector<std::wstring> written;
-  for (size_t i = 0; i < items.size(); ++i) {
-    const LicenceItem& item = items[i];
+  // The only report file of every licence not decoded yet, the last licence's first: each
+  // licence takes its own off the end as it comes, so the list is made once for the run.
+  std::vector<std::wstring> onlyNamesLater;
+  for (auto item = items.rbegin(); item != items.rend(); ++item)
+    if (item->IsLicence()) onlyNamesLater.push_back(OnlyReportFilePath(item->path));
+  for (const LicenceItem& item : items) {
     if (!item.IsLicence()) {
       const std::wstring said = item.refused ? RefusedPathText(item.path) : NoLicenceInFolderText(item.path);
       host.Pane().AppendLine(said);
       host.PathSkipped(said);
     } else {
-      std::vector<std::wstring> onlyNamesLater;
-      for (size_t later = i + 1; later < items.size(); ++later)
-        if (items[later].IsLicence()) onlyNamesLater.push_back(OnlyReportFilePath(items[later].path));
+      onlyNamesLater.pop_back();
       entries.push_back(DecodeOne(item, entries.size(), reader, autoSave, written, onlyNamesLater, host));
     }
   }

@@ -159,10 +159,39 @@ LRESULT Panel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // ---- Memo
 
+namespace {
+
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+// Word wrap at blanks, as the classic edit control breaks lines. Wine's own rule runs the
+// script breaker over the whole text at every append, into a buffer of its size: a pane of
+// a thousand reports (400,000 characters) left some 30 MB of heap behind and took tens of
+// milliseconds an append. This one looks only at the line it is given.
+int CALLBACK BreakAtBlanks(LPWSTR text, int at, int length, int action) {
+  switch (action) {
+    case WB_LEFT:  // the start of the word before `at`
+      if (at > 0) --at;
+      while (at > 0 && IsBlank(text[at])) --at;
+      while (at > 0 && !IsBlank(text[at - 1])) --at;
+      return at;
+    case WB_RIGHT:  // the start of the word after `at`
+      while (at < length && !IsBlank(text[at])) ++at;
+      while (at < length && IsBlank(text[at])) ++at;
+      return at;
+    case WB_ISDELIMITER:
+      return at >= 0 && at < length && IsBlank(text[at]);
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
 void Memo::Create(HWND parent, int id) {
   CreateStandard(L"EDIT", row_.text, CommonStyle() | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
                  WS_EX_CLIENTEDGE, parent, id);
   SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);  // 0: no limit
+  SendMessageW(Handle(), EM_SETWORDBREAKPROC, 0, reinterpret_cast<LPARAM>(BreakAtBlanks));
 }
 
 void Memo::Clear() { SetWindowTextW(Handle(), L""); }

@@ -149,7 +149,7 @@ bool Start(const std::wstring& commandLine, const std::wstring& currentFolder, H
   return ResumeUnlessEnded(created.hProcess, created.hThread);
 }
 
-// Reads the pipe until every holder has closed it or a limit is reached.
+// Reads the pipe until every holder has closed it (a read fails) or a limit is reached.
 class PipeReader {
  public:
   PipeReader(HANDLE pipe, const CommandLimits& limits)
@@ -165,7 +165,13 @@ class PipeReader {
         if (pending_) result.end = CommandEnd::TimeLimit;
         break;
       }
-      if (got == 0) break;
+      // A read of no bytes is a write of none at the other end (the pipe's end is an error):
+      // the reading goes on, within the time limit.
+      if (got == 0) {
+        if (std::chrono::steady_clock::now() < deadline) continue;
+        result.end = CommandEnd::TimeLimit;
+        break;
+      }
       if (kept_ + got > limits_.outputBytes) {
         Keep(output, static_cast<DWORD>(limits_.outputBytes - kept_));
         result.end = CommandEnd::OutputCap;

@@ -187,6 +187,15 @@ TEST(Memo, KeepsThePaneRulesWithoutLengthLimitOrAddedBreaks) {
   memo.AppendLine(line);
   EXPECT_EQ(memo.Text(), line + L"\r\n") << "word wrap adds no line breaks to the text";
   EXPECT_GT(SendMessageW(memo.Handle(), EM_GETLINECOUNT, 0, 0), 2) << "the line is wrapped on screen";
+  for (LRESULT row = 1; row + 1 < SendMessageW(memo.Handle(), EM_GETLINECOUNT, 0, 0); ++row) {
+    const LRESULT start = SendMessageW(memo.Handle(), EM_LINEINDEX, row, 0);
+    EXPECT_EQ(line.substr(start - 1, 2), L" w") << "row " << row << " is wrapped at a blank";
+  }
+  memo.Clear();
+  const std::wstring word(600, L'x');
+  memo.AppendLine(word);
+  EXPECT_GT(SendMessageW(memo.Handle(), EM_GETLINECOUNT, 0, 0), 2) << "a word longer than a row is cut";
+  EXPECT_EQ(memo.Text(), word + L"\r\n");
 
   std::wstring block;  // beyond an edit control's default limit of 32767 characters
   for (int i = 0; i < 400; ++i) block += std::wstring(98, L'a' + i % 26) + L"\r\n";

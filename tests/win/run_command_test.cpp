@@ -63,6 +63,9 @@ TEST(RunCommand, ReturnsWhatTheChildWroteToBothStreamsInWritingOrder) {
        L"out1 err1 out2 err2"},
       {"bytes decoded from code page 1251", Hex(L'e', Cp1251("Ошибка: ёЁ №")), L"Ошибка: ёЁ №"},
       {"several KB in one write come back whole", L"n5000", PatternText(5000)},
+      // A read that gives no bytes is a write of none at the other end, not the pipe's end.
+      {"a write of no bytes ends nothing", Hex(L'o', "before ") + L" o s200 o " + Hex(L'e', "after"),
+       L"before after"},
       {"hundreds of small writes to both streams keep their order", L"i400",
        [] {
          std::wstring lines;
