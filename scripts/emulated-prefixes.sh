@@ -2,8 +2,8 @@
 # Inside the emulated machine: makes the flavour's Wine prefixes that are not there yet, once,
 # and keeps them under the build folder for later runs.   emulated-prefixes.sh FLAVOUR-BUILD
 # Wine's first start of a prefix takes about 2 minutes on the machine's tmpfs and 5 and more on
-# the shared build folder, so one prefix is made in /tmp and copied to every place the tests use. Its crash debugger is off: under Xvfb
-# it would wait for a person until the test's time limit.
+# the shared build folder, so one prefix is made in /tmp, with the crash debugger off, and copied
+# to every place the tests use.
 set -euo pipefail
 flavour_build=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
@@ -23,17 +23,22 @@ echo "emulated-prefixes: making a $arch prefix for ${missing[*]}"
 # wine-run.sh makes it (bounded there for a real machine) only if it has no ready mark yet.
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 locale=${ORVANDEL_LC_ALL:-ru_RU.UTF-8}
+no_debugger=orvandel-no-crash-debugger
 loader=/usr/lib/wine/wine
 [ "$arch" = x86_64 ] && loader=/usr/lib/wine/wine64 && export WINELOADER=$loader
 WINEPREFIX=$template timeout -k 5 900 setarch -R env LC_ALL="$locale" "$loader" wineboot -i </dev/null >/dev/null 2>&1 || true
+# Wine starts its own debugger when the AeDebug key names none, so the key names one that does
+# not exist, in both views of the WoW64 prefix: a crashed program then ends at once, with its
+# status. Under Xvfb Wine's debugger would wait for a person until the test's time limit.
+for view in 64 32; do
+  WINEPREFIX=$template timeout -k 5 300 setarch -R env LC_ALL="$locale" "$loader" reg add \
+    'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d "$no_debugger" /f /reg:$view \
+    </dev/null >/dev/null 2>&1 || true
+done
 WINEPREFIX=$template wineserver -w 2>/dev/null || true
 [ -f "$template/system.reg" ] || { echo "emulated-prefixes: Wine made no prefix in /tmp" >&2; exit 1; }
-# Wine's 32-bit loader makes a WoW64 prefix: the debugger is named in the 64-bit key and in its
-# Wow6432Node twin. The server has ended, so its registry file is edited as text.
-awk '/^\[/ { inside = /\\\\CurrentVersion\\\\AeDebug\]/ }
-     !(inside && /^"Debugger"=/)' "$template/system.reg" >"$template/system.reg.new"
-mv "$template/system.reg.new" "$template/system.reg"
-if grep -q '^"Debugger"="winedbg' "$template/system.reg"; then
+named=$(grep -c "^\"Debugger\"=\"$no_debugger\"\$" "$template/system.reg" || true)
+if [ "$named" -lt 2 ] || grep -q '^"Debugger"="winedbg' "$template/system.reg"; then
   echo "emulated-prefixes: the crash debugger could not be turned off" >&2
   exit 1
 fi
