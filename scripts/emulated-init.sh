@@ -9,9 +9,10 @@ mount -t devtmpfs dev /dev
 for module in $(cat /modules/order); do
   insmod "/modules/$module.ko" || echo "init: module $module did not load"
 done
-build="" run=""
+source="" build="" run=""
 for word in $(cat /proc/cmdline); do
   case $word in
+    orvandel.source=*) source=${word#orvandel.source=} ;;
     orvandel.build=*) build=${word#orvandel.build=} ;;
     orvandel.run=*) run=${word#orvandel.run=} ;;
   esac
@@ -32,7 +33,9 @@ mount -t tmpfs -o mode=1777 shm /root/dev/shm
 mount -t tmpfs -o mode=1777 tmp /root/tmp
 # The host's own /run holds its sockets and pids, which mean nothing here.
 mount -t tmpfs -o mode=755 run /root/run
-# Last, so that no mount above hides it (a build folder under /tmp).
+# Last, so that no mount above hides them (a clone under /tmp); the build inside the tree.
+mkdir -p "/root$source"
+mount -t 9p -o "ro,$share" source "/root$source" || { echo "init: the source share did not mount"; echo o >/proc/sysrq-trigger; }
 mkdir -p "/root$build"
 mount -t 9p -o "$share" build "/root$build" || { echo "init: the build share did not mount"; echo o >/proc/sysrq-trigger; }
 ip link set lo up 2>/dev/null

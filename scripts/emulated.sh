@@ -4,8 +4,9 @@
 #   emulated.sh BUILD SECONDS command [args...]
 # QEMU's system emulator (TCG: no KVM here) boots Debian's kernel from a small initramfs of our
 # own, made once and kept under BUILD/.emulated, keyed by the kernel. The machine's own root is
-# shared read-only under a tmpfs overlay, so its own Wine, Xvfb and fonts run inside; BUILD is
-# shared read-write at its own path. The command runs there as root, in the caller's folder,
+# shared read-only under a tmpfs overlay, so its own Wine, Xvfb and fonts run inside; this
+# source tree is shared read-only and BUILD read-write, each at its own path (the machine's /tmp
+# is its own, and a clone there would be hidden). The command runs there as root, in the caller's folder,
 # with the caller's PATH, locale and ORVANDEL_* settings, for at most SECONDS.
 # Its output comes back as it is written, and this exits with its exit code: 124 when it ran
 # out of time, and 97 when the machine itself did not come up or died before the command
@@ -16,6 +17,7 @@ shift 2
 [ $# -gt 0 ] || { echo "usage: emulated.sh BUILD SECONDS command [args...]" >&2; exit 2; }
 machine_failed=97
 here=$(dirname "$(realpath "$0")")
+source_tree=$(dirname "$here")
 cpus=${ORVANDEL_EMULATED_CPUS:-$(($(nproc) < 8 ? $(nproc) : 8))}
 memory_mb=${ORVANDEL_EMULATED_MEMORY_MB:-6144}
 modules=(virtio_ring virtio virtio_pci_modern_dev virtio_pci_legacy_dev virtio_pci 9pnet 9pnet_virtio
@@ -24,7 +26,9 @@ modules=(virtio_ring virtio virtio_pci_modern_dev virtio_pci_legacy_dev virtio_p
 fail() { echo "emulated: $*" >&2; exit "$machine_failed"; }
 
 # The paths go to the guest on the kernel's command line, which splits at spaces.
-case $build$PWD in *[[:space:]\"\'\\]*) fail "a folder with a space or a quote cannot be shared: $build, $PWD" ;; esac
+case $build$source_tree$PWD in
+  *[[:space:]\"\'\\]*) fail "a folder with a space or a quote cannot be shared: $build, $source_tree, $PWD" ;;
+esac
 
 # The newest kernel whose modules are here, with 9p among them.
 kernel="" release=""
@@ -99,7 +103,8 @@ console=$run/console
 timeout -k 10 $((limit + 300)) "$emulator" -accel tcg,thread=multi -cpu max,-smap -M pc \
   -smp "$cpus" -m "$memory_mb" -nographic -no-reboot -nodefaults -serial "file:$console" -monitor none \
   -kernel "$kernel" -initrd "$initrd" \
-  -append "console=ttyS0 panic=-1 quiet orvandel.build=$build orvandel.run=$run" \
+  -append "console=ttyS0 panic=-1 quiet orvandel.source=$source_tree orvandel.build=$build orvandel.run=$run" \
+  -virtfs "local,path=$source_tree,mount_tag=source,security_model=passthrough,readonly=on,multidevs=remap" \
   -virtfs "local,path=/,mount_tag=hostroot,security_model=passthrough,readonly=on,multidevs=remap" \
   -virtfs "local,path=$build,mount_tag=build,security_model=passthrough,multidevs=remap" \
   </dev/null >"$run/qemu" 2>&1 &
