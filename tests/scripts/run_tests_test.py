@@ -222,15 +222,17 @@ class RunTestsEnd(unittest.TestCase):
             self.skipTest("no emulated machine here (set-up installs it only where 32-bit code cannot run)")
         build = os.path.join(self.tmp.name, "build")  # under /tmp, which the machine has of its own
         os.makedirs(build)
-        done = subprocess.run(["bash", os.path.join(ROOT, "scripts", "emulated.sh"), build, "120", "sh", "-c",
+        done = subprocess.run(["bash", os.path.join(ROOT, "scripts", "emulated.sh"), build, "120", "bash", "-c",
                                'echo "in $PWD as $(uname -m)"; /lib/ld-linux.so.2 --help | head -n 1; '
                                'echo made >"$0/made"; test -f "$1/scripts/emulated.sh" && echo "the tree is there"; '
+                               'cat <(echo "as a shell script has it"); '
                                'exit 3', build, ROOT],
                               cwd=build, capture_output=True, text=True, timeout=400)
         self.assertEqual(done.returncode, 3, done.stdout + done.stderr)
         self.assertIn(f"in {build} as x86_64", done.stdout)
         self.assertIn("Usage: /lib/ld-linux.so.2", done.stdout, "it executes 32-bit code")
         self.assertIn("the tree is there", done.stdout, "the source tree is shared, wherever it is")
+        self.assertIn("as a shell script has it", done.stdout, "/dev/fd is there")
         with open(os.path.join(build, "made")) as f:
             self.assertEqual(f.read(), "made\n", "the build folder is shared read-write")
         self.assertEqual([n for n in os.listdir(os.path.join(build, ".emulated")) if n.startswith("run.")], [])
