@@ -53,7 +53,8 @@ make_initramfs() {
   root=$(mktemp -d)
   mkdir -p "$root"/{bin,dev,proc,sys,lower,rw,root,modules}
   cp "$(command -v busybox)" "$root/bin/busybox"
-  file "$root/bin/busybox" 2>/dev/null | grep -q 'statically linked' ||
+  # Asked of the loader, not of file(1), which set-up does not install.
+  ! ldd "$root/bin/busybox" >/dev/null 2>&1 ||
     { rm -rf "$root"; fail "busybox is not the static one (scripts/setup.sh installs busybox-static)"; }
   for module in "${modules[@]}"; do
     file=$(modinfo -k "$release" -n "$module" 2>/dev/null) || { rm -rf "$root"; fail "kernel $release has no module $module"; }
